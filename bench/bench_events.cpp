@@ -1,0 +1,48 @@
+// How long a scoreboard signal takes: TOR1 executed and committed on one connection until the
+// listener's slot runs on the UI thread of another. Prints median and 99th percentile.
+#include "db/events.h"
+#include "db/query.h"
+#include "tests/support/testdb.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000;
+    testsupport::TestDatabase t;
+    db::Database writer;
+    t.connect(writer);
+    db::StoredProc tor(writer, "TOR1");
+    db::Events ev(t.db());
+    ev.setEvents({"Tor1"});
+
+    QElapsedTimer clock;
+    std::vector<double> ms;
+    ms.reserve(rounds);
+    QEventLoop loop;
+    qint64 start = 0;
+    QObject::connect(&ev, &db::Events::eventAlert, [&](const QString&, int) {
+        ms.push_back((clock.nsecsElapsed() - start) / 1e6);
+        loop.quit();
+    });
+    ev.registerEvents();
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    clock.start();
+    for (int i = 0; i < rounds; ++i) {
+        start = clock.nsecsElapsed();
+        tor.execProc();
+        loop.exec();
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("TOR1 commit -> slot on the UI thread, %d rounds: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                rounds, ms[ms.size() / 2], ms[size_t(ms.size() * 0.99)], ms.back());
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+
+// The settings of one installation, kept outside the database in the program folder's
+// korvatspiel.ini (mode 0600, written by the setup): secrets and addresses of the peers.
+struct Installation {
+    QString programFolder;        // with trailing '/'
+    // local database
+    QString localPassword;
+    int port = 0;
+    QString serverBinary = QStringLiteral("/usr/sbin/firebird");
+    QString localDatabase;        // absolute path of korvatspiel.gdb
+    // federation database
+    QString federationServer;     // "localhost/30500" or a host name
+    QString federationDatabase;   // path on that server
+    QString federationPassword;
+    // live result service, schema files, connectivity check
+    QString liveApiKey;
+    QString schemaBaseUrl;        // e.g. "https://schema.example/xsd/"
+    QString caBundle;             // trusted certificate authorities; empty: the system's
+    QString connectivityHost1;
+    QString connectivityHost2;
+
+    static QString fileName() { return QStringLiteral("korvatspiel.ini"); }
+
+    // Reads <folder>/korvatspiel.ini; missing keys keep their defaults.
+    static Installation load(const QString& programFolder);
+    void save() const;            // writes the file with mode 0600
+
+    QString firebirdRoot() const { return programFolder + QStringLiteral("firebird"); }
+    QString localConnectionString() const;        // "localhost/<port>:<path>"
+    QString federationConnectionString() const;   // server, colon, database path
+
+    // The settings the programs use; loaded from the executable's folder on first use.
+    static const Installation& current();
+    static void setCurrent(const Installation& installation);
+};

@@ -1,0 +1,106 @@
+#include "db/database.h"
+#include "db/error.h"
+#include "db/fb.h"
+#include "db/transaction.h"
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace db {
+
+Database::~Database()
+{
+    for (Transaction* t : m_transactions)
+        t->m_db = nullptr;
+    try { close(); } catch (const Error&) {}
+}
+
+void Database::open()
+{
+    if (m_attachment)
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    if (m_name.isEmpty())
+        throw Error(QStringLiteral("Keine Datenbank angegeben"));
+    fb::call([&](ThrowStatusWrapper& st) {
+        IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        try {
+            dpb->insertString(&st, isc_dpb_user_name, m_user.toUtf8().constData());
+            dpb->insertString(&st, isc_dpb_password, m_password.toUtf8().constData());
+            dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+            dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+            m_attachment = fb::provider()->attachDatabase(&st, m_name.toUtf8().constData(),
+                                                           dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+    });
+}
+
+void Database::close()
+{
+    if (!m_attachment)
+        return;
+    for (Transaction* t : m_transactions)
+        t->abandon();
+    IAttachment* att = m_attachment;
+    m_attachment = nullptr;
+    try {
+        fb::call([&](ThrowStatusWrapper& st) { att->detach(&st); });
+    } catch (const Error&) {
+        // A connection that broke cannot be detached cleanly; free it all the same.
+        fb::call([&](ThrowStatusWrapper&) { att->release(); });
+        throw;
+    }
+}
+
+IAttachment* Database::attachment()
+{
+    open();
+    return m_attachment;
+}
+
+QByteArray Database::info(unsigned char item)
+{
+    unsigned char items[] = {item, isc_info_end};
+    unsigned char buf[256] = {};
+    IAttachment* att = attachment();
+    fb::call([&](ThrowStatusWrapper& st) { att->getInfo(&st, sizeof items, items, sizeof buf, buf); });
+    if (buf[0] != item)
+        throw Error(QStringLiteral("Datenbankinformation %1 nicht verfügbar").arg(item));
+    int len = isc_portable_integer(buf + 1, 2);
+    return QByteArray(reinterpret_cast<const char*>(buf + 3), len);
+}
+
+static long long number(const QByteArray& b)
+{
+    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(b.constData()), static_cast<short>(b.size()));
+}
+
+int Database::sqlDialect() { return static_cast<int>(number(info(isc_info_db_sql_dialect))); }
+int Database::pageSize() { return static_cast<int>(number(info(isc_info_page_size))); }
+long long Database::currentMemory() { return number(info(isc_info_current_memory)); }
+
+QString Database::odsVersion()
+{
+    return QStringLiteral("%1.%2").arg(number(info(isc_info_ods_version))).arg(number(info(isc_info_ods_minor_version)));
+}
+
+QString Database::engineVersion()
+{
+    // isc_info_firebird_version: count, then length-prefixed texts such as "LI-V3.0.11.33703 Firebird 3.0"
+    QByteArray b = info(isc_info_firebird_version);
+    if (b.size() < 2)
+        return {};
+    int len = static_cast<unsigned char>(b[1]);
+    QString text = QString::fromLatin1(b.mid(2, len));
+    QString ver = text.section(' ', 0, 0).section('-', 1);   // "V3.0.11.33703"
+    if (ver.startsWith('V') || ver.startsWith('T'))
+        ver = ver.mid(1);
+    return ver.section('.', 0, 2);
+}
+
+}

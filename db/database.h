@@ -1,0 +1,49 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <set>
+
+namespace Firebird { class IAttachment; }
+
+namespace db {
+
+class Transaction;
+
+// A connection to one database on a Firebird server. It opens itself at the first statement
+// after it was closed; beforeConnect runs before every connect so the owner can set the path.
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void setDatabaseName(const QString& name) { m_name = name; }   // "localhost/<port>:<absolute path>"
+    QString databaseName() const { return m_name; }
+    void setUser(const QString& user) { m_user = user; }
+    void setPassword(const QString& password) { m_password = password; }
+    std::function<void(Database&)> beforeConnect;
+
+    void open();
+    void close();   // rolls back what is still active and detaches
+    bool connected() const { return m_attachment != nullptr; }
+
+    // Opens the connection when it is closed and returns the attachment.
+    Firebird::IAttachment* attachment();
+
+    // Database information.
+    int sqlDialect();
+    int pageSize();
+    long long currentMemory();
+    QString odsVersion();      // "12.0"
+    QString engineVersion();   // "3.0.11"
+
+private:
+    friend class Transaction;
+    QByteArray info(unsigned char item);
+    QString m_name, m_user, m_password;
+    Firebird::IAttachment* m_attachment = nullptr;
+    std::set<Transaction*> m_transactions;
+};
+
+}

@@ -1,0 +1,162 @@
+// Database events through the real server: delivery on the UI thread, baseline, commit, cancel.
+#include "db/error.h"
+#include "db/events.h"
+#include "db/query.h"
+#include "tests/support/testdb.h"
+#include <QSignalSpy>
+#include <QtTest>
+
+using testsupport::TestDatabase;
+
+class TestEvents : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> t;
+    std::unique_ptr<db::Database> writer;
+
+    void post(const QString& name)
+    {
+        db::Query q(*writer, QStringLiteral("execute block as begin post_event '%1'; end").arg(name));
+        q.exec();
+    }
+    // Lets a wrongly delivered event arrive before the test looks for it.
+    static void settle() { QTest::qWait(300); }
+
+private slots:
+    void init()
+    {
+        t = std::make_unique<TestDatabase>();
+        writer = std::make_unique<db::Database>();
+        t->connect(*writer);
+    }
+    void cleanup()
+    {
+        writer.reset();
+        t.reset();
+    }
+
+    void deliversOnlyRegisteredNamesOnTheUiThread()
+    {
+        post("EvA");   // posted before registering: part of the baseline, never delivered
+        db::Events ev(t->db());
+        ev.setEvents({"EvA", "EvB"});
+        QThread* uiThread = QThread::currentThread();
+        QThread* deliveredOn = nullptr;
+        connect(&ev, &db::Events::eventAlert, this, [&] { deliveredOn = QThread::currentThread(); });
+        QSignalSpy spy(&ev, &db::Events::eventAlert);
+        ev.registerEvents();
+        settle();
+        QCOMPARE(spy.count(), 0);
+
+        post("EvB");
+        post("Andere");
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy[0][0].toString(), QString("EvB"));
+        QCOMPARE(deliveredOn, uiThread);
+
+        post("EvA");   // the request was queued again after the delivery
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy[1][0].toString(), QString("EvA"));
+        settle();
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void nothingBeforeCommit()
+    {
+        db::Events ev(t->db());
+        ev.setEvents({"EvA"});
+        QSignalSpy spy(&ev, &db::Events::eventAlert);
+        ev.registerEvents();
+        db::Transaction scope(*writer);
+        db::Query q(scope, "execute block as begin post_event 'EvA'; end");
+        q.exec();
+        settle();
+        QCOMPARE(spy.count(), 0);
+        scope.commit();
+        QTRY_COMPARE(spy.count(), 1);
+    }
+
+    void quickPostsAreNotLost()
+    {
+        db::Events ev(t->db());
+        ev.setEvents({"EvA"});
+        QSignalSpy spy(&ev, &db::Events::eventAlert);
+        ev.registerEvents();
+        settle();
+        for (int i = 0; i < 5; ++i)
+            post("EvA");
+        int total = 0;
+        QTRY_VERIFY((total = [&] { int n = 0; for (const auto& a : spy) n += a[1].toInt(); return n; }()) == 5);
+        QVERIFY(spy.count() <= 5);
+    }
+
+    void nothingAfterCancelAndAgainAfterRegistering()
+    {
+        db::Events ev(t->db());
+        ev.setEvents({"EvA"});
+        QSignalSpy spy(&ev, &db::Events::eventAlert);
+        ev.registerEvents();
+        settle();
+        ev.unregisterEvents();
+        QVERIFY(!ev.registered());
+        post("EvA");
+        settle();
+        QCOMPARE(spy.count(), 0);
+
+        ev.registerEvents();
+        settle();
+        QCOMPARE(spy.count(), 0);   // the post while unregistered is baseline now
+        post("EvA");
+        QTRY_COMPARE(spy.count(), 1);
+    }
+
+    void cancelWhileAnEventIsOnItsWay()
+    {
+        db::Events ev(t->db());
+        ev.setEvents({"EvA"});
+        QSignalSpy spy(&ev, &db::Events::eventAlert);
+        ev.registerEvents();
+        settle();
+        post("EvA");
+        QThread::msleep(100);   // the callback has posted to our queue, not yet processed
+        ev.unregisterEvents();
+        settle();
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void destroyedWhileEventsAreInFlight()
+    {
+        for (int round = 0; round < 20; ++round) {
+            auto* ev = new db::Events(t->db());
+            ev->setEvents({"EvA", "EvB"});
+            int delivered = 0;
+            connect(ev, &db::Events::eventAlert, this, [&] { ++delivered; });
+            ev->registerEvents();
+            post("EvA");
+            if (round % 2)
+                QThread::msleep(20);
+            delete ev;
+            post("EvB");
+            QCoreApplication::processEvents();
+            QCOMPARE(delivered, 0);
+        }
+        settle();
+        // The connection is still sound after all of that.
+        db::Query q(t->db(), "select 1 as x from rdb$database");
+        q.open();
+        QCOMPARE(q.integer("x"), 1);
+    }
+
+    void registeringOnAnUnreachableDatabaseIsAnError()
+    {
+        db::Database bad;
+        testsupport::TestServer::instance().configure(bad, t->connection());
+        bad.setPassword("falsch");
+        db::Events ev(bad);
+        ev.setEvents({"EvA"});
+        QVERIFY_THROWS_EXCEPTION(db::Error, ev.registerEvents());
+        QVERIFY(!ev.registered());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEvents)
+#include "test_events.moc"
