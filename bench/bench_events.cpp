@@ -22,8 +22,9 @@ int main(int argc, char** argv)
     ev.setEvents({"Tor1"});
 
     QElapsedTimer clock;
-    std::vector<double> ms;
+    std::vector<double> ms, commitMs;
     ms.reserve(rounds);
+    commitMs.reserve(rounds);
     QEventLoop loop;
     qint64 start = 0;
     QObject::connect(&ev, &db::Events::eventAlert, [&](const QString&, int) {
@@ -39,10 +40,14 @@ int main(int argc, char** argv)
     for (int i = 0; i < rounds; ++i) {
         start = clock.nsecsElapsed();
         tor.execProc();
+        commitMs.push_back((clock.nsecsElapsed() - start) / 1e6);
         loop.exec();
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(commitMs.begin(), commitMs.end());
     std::printf("TOR1 commit -> slot on the UI thread, %d rounds: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
                 rounds, ms[ms.size() / 2], ms[size_t(ms.size() * 0.99)], ms.back());
+    std::printf("  of which execute and commit: median %.3f ms, p99 %.3f ms\n", commitMs[commitMs.size() / 2],
+                commitMs[size_t(commitMs.size() * 0.99)]);
     return 0;
 }

@@ -44,6 +44,8 @@ void Database::close()
 {
     if (!m_attachment)
         return;
+    for (const auto& listener : std::vector(m_closeListeners))
+        listener.second();
     for (Transaction* t : m_transactions)
         t->abandon();
     IAttachment* att = m_attachment;

@@ -2,6 +2,8 @@
 #include <QString>
 #include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace Firebird { class IAttachment; }
 
@@ -28,6 +30,10 @@ public:
     void close();   // rolls back what is still active and detaches
     bool connected() const { return m_attachment != nullptr; }
 
+    // Called before the connection closes (event listeners unregister there).
+    void addCloseListener(const void* key, std::function<void()> f) { m_closeListeners.emplace_back(key, std::move(f)); }
+    void removeCloseListener(const void* key) { std::erase_if(m_closeListeners, [key](const auto& l) { return l.first == key; }); }
+
     // Opens the connection when it is closed and returns the attachment.
     Firebird::IAttachment* attachment();
 
@@ -44,6 +50,7 @@ private:
     QString m_name, m_user, m_password;
     Firebird::IAttachment* m_attachment = nullptr;
     std::set<Transaction*> m_transactions;
+    std::vector<std::pair<const void*, std::function<void()>>> m_closeListeners;
 };
 
 }

@@ -76,6 +76,8 @@ quint32 countAt(const QByteArray& block, int pos)
 Events::Events(Database& db, QObject* parent) : QObject(parent), m_db(db), m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
+    // A closing connection takes its event requests with it.
+    m_db.addCloseListener(this, [this] { unregisterEvents(); });
 }
 
 Events::~Events()
@@ -84,6 +86,7 @@ Events::~Events()
         std::lock_guard lock(m_shared->mutex);
         m_shared->owner = nullptr;
     }
+    m_db.removeCloseListener(this);
     cancel();
 }
 

@@ -10,7 +10,8 @@ class Database;
 // Waits for database events on the database's connection. Firebird calls back on a thread of
 // its own; that thread only copies the counts and posts them to the thread this object lives on,
 // where eventAlert is emitted. The first answer after registering is the baseline and is not an
-// event. After each delivery the request is queued again.
+// event. After each delivery the request is queued again. Closing the connection unregisters;
+// the database must outlive its listeners.
 class Events : public QObject {
     Q_OBJECT
 public:

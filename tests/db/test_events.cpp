@@ -146,6 +146,24 @@ private slots:
         QCOMPARE(q.integer("x"), 1);
     }
 
+    void closingTheConnectionUnregisters()
+    {
+        db::Events ev(t->db());
+        ev.setEvents({"EvA"});
+        QSignalSpy spy(&ev, &db::Events::eventAlert);
+        ev.registerEvents();
+        settle();
+        t->db().close();
+        QVERIFY(!ev.registered());
+        post("EvA");
+        settle();
+        QCOMPARE(spy.count(), 0);
+        ev.registerEvents();   // reopens the connection
+        settle();
+        post("EvA");
+        QTRY_COMPARE(spy.count(), 1);
+    }
+
     void registeringOnAnUnreachableDatabaseIsAnError()
     {
         db::Database bad;

@@ -1,0 +1,22 @@
+#pragma once
+#include <QApplication>
+#include <QString>
+#include <exception>
+
+// The application class of both programs. An exception that escapes an event handler is shown in
+// the standard error box (the application name as title, the message as text) and the program
+// goes on with the next event. While the dialog test seam is on, the box is recorded as kind
+// "fehler" instead.
+class KorvatApplication : public QApplication {
+    Q_OBJECT
+public:
+    KorvatApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows the standard error box for the exception being handled (call inside a catch block).
+    static void showCurrentException();
+    // The box's text: the message, with a full stop added unless it ends in a character at or below '.'.
+    static QString exceptionText(const QString& message);
+    static void showError(const QString& message);
+};

@@ -1,0 +1,84 @@
+#pragma once
+#include <QDialog>
+#include <QSize>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// The face the message box and the yes/no box share: caption, fixed client size, the form font,
+// the sunken Panel1 with the fixed 48 x 48 picture Image1, and on it the bold, centred, word-wrapped
+// plain-text label at 72, 67.
+namespace boxface {
+struct Parts {
+    QFrame* panel = nullptr;
+    QLabel* image = nullptr;
+    QLabel* label = nullptr;
+};
+Parts build(QDialog* box, const QString& caption, QSize clientSize, const QString& labelName, QSize labelSize,
+            int standardPixmap);
+// Width in pixels of the label's caption in Segoe UI 11 pt, the measure of the two-line rule.
+int measuredWidth(const QLabel* label);
+}
+
+// Modal results of the two boxes, with the values the callers compare against.
+enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+// The message box of both programs: a fixed icon, a bold centred text that moves up a little when
+// it needs two lines, and one button. A caller creates it, sets caption and text, optionally turns
+// the button into an OK button or the text red, shows it modally and releases it.
+class TFormFehler : public QDialog {
+    Q_OBJECT
+public:
+    enum ButtonKind { bkCancel, bkOK };
+
+    // tavluxBuild: the scoreboard's build, whose text is one line high and never moves.
+    explicit TFormFehler(QWidget* owner = nullptr, bool tavluxBuild = false);
+
+    QFrame* Panel1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* LFehler = nullptr;
+    QPushButton* BitBtnAbbrechen = nullptr;
+
+    // Cancel: "Abbrechen", answers Esc, result mrCancel. OK: "OK", default button, result mrOk.
+    void setButtonKind(ButtonKind kind);
+    ButtonKind buttonKind() const { return m_kind; }
+    void setRed(bool red);
+    bool isRed() const { return m_red; }
+    bool tavluxBuild() const { return m_tavlux; }
+
+    // Top of the text for the width its caption measures in Segoe UI 11 pt.
+    static int labelTopForWidth(int width);
+    int measuredTextWidth() const;
+
+    // Shows the box modally; while the test seam is on, records it instead.
+    int exec() override;
+
+    static QString defaultCaption();
+    static QString defaultText();
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void activate();
+
+    ButtonKind m_kind = bkCancel;
+    bool m_red = false;
+    bool m_tavlux = false;
+    bool m_activated = false;
+};
+
+// Shows one message box over owner (the active window when none is given) and waits for it.
+// An empty caption keeps "Fehler-Meldung", an empty text the box's default text.
+void ZeigeMeldung(QWidget* owner, const QString& caption, const QString& text, bool okButton = false,
+                  bool red = false);
+
+// The platform's plain information message (not the message box above): the text with an OK
+// button under the program's name. Recorded by the test seam as kind "info".
+void ZeigeInfo(QWidget* owner, const QString& text);
