@@ -17,9 +17,13 @@ int main(int argc, char** argv)
     testsupport::TestDatabase t;
     db::Database writer;
     t.connect(writer);
-    db::StoredProc tor(writer, "TOR1");
+    // TOR1 recomputes the standings and writes; STARTZEIT1 only posts: the difference is the
+    // cost of the forced write at commit.
+    const QString proc = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("TOR1");
+    const QString event = proc == "STARTZEIT1" ? QStringLiteral("StartZeit1") : QStringLiteral("Tor1");
+    db::StoredProc tor(writer, proc);
     db::Events ev(t.db());
-    ev.setEvents({"Tor1"});
+    ev.setEvents({event});
 
     QElapsedTimer clock;
     std::vector<double> ms, commitMs;
@@ -45,8 +49,8 @@ int main(int argc, char** argv)
     }
     std::sort(ms.begin(), ms.end());
     std::sort(commitMs.begin(), commitMs.end());
-    std::printf("TOR1 commit -> slot on the UI thread, %d rounds: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                rounds, ms[ms.size() / 2], ms[size_t(ms.size() * 0.99)], ms.back());
+    std::printf("%s commit -> slot on the UI thread, %d rounds: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                qPrintable(proc), rounds, ms[ms.size() / 2], ms[size_t(ms.size() * 0.99)], ms.back());
     std::printf("  of which execute and commit: median %.3f ms, p99 %.3f ms\n", commitMs[commitMs.size() / 2],
                 commitMs[size_t(commitMs.size() * 0.99)]);
     return 0;
