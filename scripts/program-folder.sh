@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Assembles the program folder: settings (first time only), private server root, running server,
-# and korvatspiel.gdb when it does not exist yet.   program-folder.sh BUILD_DIR
+# korvatspiel.gdb when it does not exist yet, and the demo federation.   program-folder.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$1
+build=$(cd "$1" && pwd)
 prog=$build/program
 ini=$prog/korvatspiel.ini
 mkdir -p "$prog"
@@ -37,3 +37,4 @@ if [ ! -f "$prog/korvatspiel.gdb" ]; then
   "$here/scripts/create-database.sh" "localhost/$port:$prog/korvatspiel.gdb" "$build/schema/korvatspiel.sql"
   echo "Datenbank angelegt: $prog/korvatspiel.gdb"
 fi
+"$here/scripts/demo-federation.sh" "$build"

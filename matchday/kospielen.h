@@ -1,0 +1,282 @@
+#pragma once
+#include "db/query.h"
+#include "matchday/kospielenschnittstelle.h"
+#include "platform/audio.h"
+#include <QDialog>
+#include <QLabel>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QBuffer;
+class QButtonGroup;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class TMyThreadTimer;
+
+// A static text of the match window that reports a double click.
+class TSpielText : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void doppelklick();
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The match window: the scorer plays one game in it from kick-off to the final whistle. The
+// caller sets Wettbew, Spiel and Bereitsgespielt and shows it modally; the window loads itself
+// from the database when shown, drives the scoreboard through the court's display row and the
+// signal procedures, and is left only by OK or Abbrechen with the clock stopped.
+//
+// Created but never shown, with only Wettbew set, it serves XMLLiveStandard alone.
+class TFormSpielen : public QDialog, public TSpielenSchnittstelle {
+    Q_OBJECT
+public:
+    explicit TFormSpielen(QWidget* owner = nullptr);   // FormCreate
+    ~TFormSpielen() override;                           // FormDestroy
+
+private:
+    int MRest = 0;               // remaining playing time of the current half
+    int SRest = 0;
+    quint32 Startzeit = 0;       // tick counter at the start of the running countdown
+    quint32 Radballzeit = 0;     // its length in ms
+    QString MLinksId;            // team ids as shown left and right
+    QString MRechtsId;
+
+public:
+    int TLinks = 0;              // goals of the side shown left
+    int TRechts = 0;
+    bool SeitenTausch = false;   // team 2 is shown on the left
+    int MVLRechts = 0;           // injury time left
+    int SVLRechts = 0;
+    int MPausenZeit = 0;         // half-time pause left
+    int SPausenZeit = 0;
+    QString Wettbew;             // wettbewerb.id; set by the caller
+    int Verletzungszeit = 0;     // injury allowance in minutes
+    QString Spiel;               // spiele.spiel_id; set by the caller
+    bool Bereitsgespielt = false;
+    QString Tore1Alt;            // tore1/tore2 as they were when the window was shown
+    QString Tore2Alt;
+
+    // Components, named as the window's parts are named everywhere else.
+    QWidget* ToolBar1 = nullptr;
+    QToolButton* SBSpielprotokollinformationen = nullptr;
+    QToolButton* SBKartenvergebenLinks = nullptr;
+    QToolButton* SBToorLinks = nullptr;
+    QToolButton* SBHalzeitWechseln = nullptr;
+    QToolButton* SBToorRechts = nullptr;
+    QToolButton* SBKartenvergebenrechts = nullptr;
+    QToolButton* SBVierMeter = nullptr;
+
+    TSpielText* STMannschaftLinks = nullptr;
+    TSpielText* StaticText1 = nullptr;        // "-" between the names
+    TSpielText* STMannschaftrechts = nullptr;
+    TSpielText* STSpielstandlinks = nullptr;
+    TSpielText* StaticText2 = nullptr;        // ":" between the scores
+    TSpielText* STSpielstandrechts = nullptr;
+    TSpielText* STHalbzeit = nullptr;
+    QLabel* StaticText3 = nullptr;            // ". Hälfte"
+    QLabel* StaticText4 = nullptr;            // " Restspielzeit"
+    TSpielText* STSpielzeit = nullptr;
+    QLabel* StaticText5 = nullptr;            // "VL-Zeit"
+    TSpielText* STVLZeitrechts = nullptr;
+    QLabel* StaticText6 = nullptr;            // "Halbzeit"
+    TSpielText* STPausenZeit = nullptr;
+    QLabel* StAnspiel = nullptr;
+
+    QButtonGroup* Gruppe1 = nullptr;          // the four clock buttons: exactly one is down
+    QToolButton* SBStarten = nullptr;
+    QToolButton* SBAnhalten = nullptr;
+    QToolButton* SBVLZeitrechts = nullptr;
+    QToolButton* SBHalbzeit = nullptr;
+
+    QPushButton* BitBtnOK = nullptr;
+    QPushButton* BitBtnAbbrechen = nullptr;
+
+    QMenu* PMSpiel = nullptr;
+    QAction* N2HalbzeitSetzen1 = nullptr;
+    QAction* Verlaengerung = nullptr;
+    QAction* TorLinks = nullptr;
+    QAction* TorRechts = nullptr;
+    QAction* N4MeterSchiessen1 = nullptr;
+    QAction* TorLinksZurueck = nullptr;
+    QAction* TorRechtsZurueck = nullptr;
+    QAction* Anhalten = nullptr;
+    QAction* Starten = nullptr;
+    QAction* Halbzeit = nullptr;
+    QAction* HalbzeitEnde = nullptr;
+    QAction* Verletzung = nullptr;
+    QAction* Restspielzeit = nullptr;
+    QAction* VLZeitrechts = nullptr;
+    QAction* Pausenzeit = nullptr;
+    QAction* Seite = nullptr;
+    QAction* TabelleAnzeigen = nullptr;
+    QAction* SpielAnzeigen = nullptr;
+
+    // The window's own statements, each in a transaction of its own.
+    db::Query IBQWettb;
+    db::Query IBQSpiel;
+    db::Query IBQOptionen;
+    db::Query IBQToreUpdate;
+    db::Query IBQHalbzeitergebnis;
+
+    // Display row and signals.
+    void SetzeAnzeigeKomplett(bool AnzeigeEvent) override;
+    void SetzeSpielStart();
+    void SpielAnzeigenClick();
+    void TabelleAnzeigenClick();
+
+    // Game clock.
+    QString UhrAbwaerts(int& M, int& S);
+    void UhrStarten();
+    void UhrAnhalten();
+    void SetzeMenue();
+    void TimerEvent();
+    void SBStartenClick();
+    void StartenClick();
+    void SBAnhaltenClick();
+    void AnhaltenClick();
+    void VerletzungRechtsClick();
+    void SBHalbzeitClick();
+
+    // Ending the game.
+    void BitBtnOKClick();
+    void BitBtnAbbrechenClick();
+
+    // Goals.
+    void TorLinksClick();
+    void TorRechtsClick();
+    void TorLinksZurueckClick();
+    void TorRechtsZurueckClick();
+
+    // Halves, overtime, sides.
+    void HalbzeitEndeClick();
+    void SBHalbzeitWechselnClick();
+    void VerlaengerungClick();
+    void SeiteClick();
+    void MHalbzeitClick();
+
+    // Clock corrections.
+    void RestspielzeitClick();
+    void VLZeitClick();
+    void PausenzeitClick();
+
+    // Live publication.
+    void SetzeBlitzdaten(bool Aktuell);
+    void XMLLiveStandard();
+
+    // Dialogs of the cards, the goal protocol, the shoot-out and the referees.
+    void ToreProtokollieren(bool VierMeter, const QString& Spielseite);
+    void SBKartenvergebenLinksClick();
+    void SBKartenvergebenrechtsClick();
+    void SBVierMeterClick();
+    void SBSpielprotokollinformationenClick();
+
+    // What the window's dialogs read and change while it plays.
+    QWidget* HoleFenster() override { return this; }
+    QString HoleSpiel() const override { return Spiel; }
+    QString HoleMLinksId() const override { return MLinksId; }
+    QString HoleMRechtsId() const override { return MRechtsId; }
+    int HoleMRest() const override { return MRest; }
+    bool HoleSeitenTausch() const override { return SeitenTausch; }
+    int HoleTLinks() const override { return TLinks; }
+    int HoleTRechts() const override { return TRechts; }
+    void SetzeTLinks(int tore) override { TLinks = tore; }
+    void SetzeTRechts(int tore) override { TRechts = tore; }
+    QString HoleSTHalbzeit() const override;
+    QString HoleSTMannschaftLinks() const override;
+    QString HoleSTMannschaftrechts() const override;
+    QString HoleSTSpielstandlinks() const override;
+    QString HoleSTSpielstandrechts() const override;
+    void SetzeSTSpielstandlinks(const QString& text) override;
+    void SetzeSTSpielstandrechts(const QString& text) override;
+    void SetzeStAnspiel(const QString& text) override;
+    QString HoleReihenFolge() const override { return Spielwert(QStringLiteral("reihenfolge")); }
+    QString HoleMannschaft1() const override { return Spielwert(QStringLiteral("mannschaft1")); }
+    QString HoleMannschaft2() const override { return Spielwert(QStringLiteral("mannschaft2")); }
+    QString HoleBlitztabelle() const override { return Option(QStringLiteral("Blitztabelle")); }
+    void SetzeToreSofort(const QString& links, const QString& rechts) override;
+
+    // The clock text: minutes, ":" and two-digit seconds (7:05, 0:00, 12:30).
+    static QString ZeitText(int M, int S);
+
+    // Test seam: run after every signal procedure was executed and committed.
+    static std::function<void()> NachSignal;
+
+public slots:
+    void done(int r) override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Which countdown runs, to take its last value when it is stopped.
+    enum class Countdown { Keiner, Spielzeit, VLZeit, Pause };
+
+    // What the court index selects, from a fixed table: option, table procedure, sound column.
+    struct Flaeche {
+        QString gedreht;
+        QString tabelle;
+        QString ton;
+    };
+    static Flaeche Spielflaechenwerte();
+
+    void BaueFenster();
+    void BaueMenue();
+    void FormActivate();
+    void FormClose();
+    void KartenZeilen();
+    void TabellenAnfrage();
+    void SetzeAnzeige(const QString& Option, db::Query& Einfuegen);
+    void LadeSpielendeTon();
+    void LautstaerkeSchritt();
+    void Signal(db::StoredProc& Prozedur);
+    void ToreSchreiben();
+    void SeitenWechseln();
+    bool UhrSteht(const QString& Meldung);
+    bool KeineUhrLaeuft();
+    void Korrektur(const QString& Titel, int& M, int& S, TSpielText* Anzeige, bool Spielzeit);
+    void TorZaehlen(bool Links, int Schritt);
+    void NimmLaufendeUhr();
+    void Sicher(const std::function<void()>& Handler);
+    void NamenAnpassen();
+    void StelleSpielzeileWiederHer();
+    void SchreibeZeileWieGezeigt(const QString& Gespielt, bool GespieltNull);
+
+    int SpielzeitMinuten() const;
+    QString Spielwert(const QString& Feld) const;
+    QString Option(const QString& Feld) const;
+    static QString LiveUpload();
+    QWidget* MeldungsBesitzer();
+
+    bool m_aktiviert = false;
+    bool m_gespieltBeimZeigen = false;
+    QString m_gespieltAlt;
+    QString m_spielendeAlt;
+    bool m_tore1Null = false;       // the row held NULL there, restored as NULL
+    bool m_tore2Null = false;
+    bool m_spielendeNull = false;
+    bool m_gespieltNull = false;
+    bool m_blitzGeschrieben = false;
+    bool m_tonErzeugt = false;
+    Countdown m_laeuft = Countdown::Keiner;
+};
+
+// The match window on screen; the caller stores each new one here.
+extern TFormSpielen* FormSpielen;
+// The match window's thread timer.
+extern TMyThreadTimer* Timer;
+// The end-of-play sound of the court, copied from the options row at each showing.
+extern QBuffer* ZeitStream;
+// The playable stream made from it; 0 while none.
+extern platform::audio::Handle SoundStream;
+// Output volume saved around the volume step.
+extern float LautStaerke;
+// The volume step of the current start was done.
+extern bool SoundGesetzt;

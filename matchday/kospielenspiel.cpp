@@ -1,0 +1,314 @@
+// The commands that change the course of the game in the match window: goals and their
+// take-back, halves, overtime and side change, the clock corrections, and ending the game.
+#include "common/mifehler.h"
+#include "common/wexeltimer.h"
+#include "matchday/dmkospiel.h"
+#include "matchday/kospielen.h"
+#include "matchday/kospielkorrekturen.h"
+#include "matchday/miloeschabfrage.h"
+#include <QPointer>
+#include <QPushButton>
+#include <QTime>
+#include <QToolButton>
+#include <limits>
+
+namespace {
+
+const QString kSpielMeldung = QStringLiteral("Spiel   -   Meldung");
+
+// The end time of a game: the local time of day in the long time format.
+QString jetzt() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
+
+}
+
+bool TFormSpielen::KeineUhrLaeuft()
+{
+    if (SBStarten->isChecked() || SBVLZeitrechts->isChecked() || SBHalbzeit->isChecked()) {
+        ZeigeMeldung(this, kSpielMeldung, QStringLiteral("Erst muß die Zeit angehalten werden !!!"));
+        return false;
+    }
+    return true;
+}
+
+bool TFormSpielen::UhrSteht(const QString& Meldung)
+{
+    if (!SBAnhalten->isChecked()) {
+        ZeigeMeldung(this, QString(), Meldung);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+const QString kKorrekturMeldung =
+    QStringLiteral("Korrekturen können NUR vorgenommen werden, wenn die Zeit angehalten wurde !!!");
+}
+
+// Goals ------------------------------------------------------------------------------------
+
+void TFormSpielen::ToreSchreiben() { SetzeToreSofort(STSpielstandlinks->text(), STSpielstandrechts->text()); }
+
+void TFormSpielen::SetzeToreSofort(const QString& links, const QString& rechts)
+{
+    // tore1 always receives team 1's goals, whichever side it is shown on.
+    IBQToreUpdate.setParam(QStringLiteral("Spiel"), Spiel);
+    IBQToreUpdate.setParam(QStringLiteral("Tore1"), SeitenTausch ? rechts : links);
+    IBQToreUpdate.setParam(QStringLiteral("Tore2"), SeitenTausch ? links : rechts);
+    IBQToreUpdate.exec();
+}
+
+void TFormSpielen::TorZaehlen(bool Links, int Schritt)
+{
+    int& zaehler = Links ? TLinks : TRechts;
+    if (Schritt < 0 && zaehler <= 0)
+        return;
+    if (Schritt > 0 && zaehler == std::numeric_limits<int>::max())
+        return;   // no count beyond the range
+    zaehler += Schritt;
+    (Links ? STSpielstandlinks : STSpielstandrechts)->setText(QString::number(zaehler));
+    if (Option(QStringLiteral("Blitztabelle")) == QLatin1String("1"))
+        ToreSchreiben();
+    SetzeAnzeigeKomplett(true);
+    if (LiveUpload() == QLatin1String("2")) {
+        SetzeBlitzdaten(true);
+        XMLLiveStandard();
+    }
+}
+
+void TFormSpielen::TorLinksClick()
+{
+    if (Option(QStringLiteral("ProtokollTore")) == QLatin1String("1")) {
+        ToreProtokollieren(false, QStringLiteral("links"));
+        return;
+    }
+    TorZaehlen(true, +1);
+}
+
+void TFormSpielen::TorRechtsClick()
+{
+    if (Option(QStringLiteral("ProtokollTore")) == QLatin1String("1")) {
+        ToreProtokollieren(false, QStringLiteral("rechts"));
+        return;
+    }
+    TorZaehlen(false, +1);
+}
+
+void TFormSpielen::TorLinksZurueckClick()
+{
+    if (Option(QStringLiteral("ProtokollTore")) == QLatin1String("1")) {
+        ToreProtokollieren(false, QString());
+        return;
+    }
+    TorZaehlen(true, -1);
+}
+
+void TFormSpielen::TorRechtsZurueckClick()
+{
+    if (Option(QStringLiteral("ProtokollTore")) == QLatin1String("1")) {
+        ToreProtokollieren(false, QString());
+        return;
+    }
+    TorZaehlen(false, -1);
+}
+
+// Halves, overtime, sides ------------------------------------------------------------------
+
+void TFormSpielen::SeitenWechseln()
+{
+    const QString name = STMannschaftLinks->text();
+    STMannschaftLinks->setText(STMannschaftrechts->text());
+    STMannschaftrechts->setText(name);
+    NamenAnpassen();
+    const QString stand = STSpielstandlinks->text();
+    STSpielstandlinks->setText(STSpielstandrechts->text());
+    STSpielstandrechts->setText(stand);
+
+    const QString m1 = Spielwert(QStringLiteral("mannschaft1_id")), m2 = Spielwert(QStringLiteral("mannschaft2_id"));
+    MLinksId = MLinksId == m1 ? m2 : m1;
+    MRechtsId = MRechtsId == m1 ? m2 : m1;
+    std::swap(TLinks, TRechts);
+}
+
+void TFormSpielen::HalbzeitEndeClick()
+{
+    // A running clock is stopped first, so the scoreboard stops counting the old half.
+    if (!SBAnhalten->isChecked()) {
+        SBAnhalten->setChecked(true);
+        UhrAnhalten();
+    }
+    MRest = SpielzeitMinuten();
+    SRest = 0;
+    STSpielzeit->setText(ZeitText(MRest, SRest));
+    STHalbzeit->setText(QStringLiteral("2"));
+    SetzeAnzeigeKomplett(false);
+    SetzeSpielStart();
+}
+
+void TFormSpielen::SBHalbzeitWechselnClick()
+{
+    if (!KeineUhrLaeuft())
+        return;
+    if (STHalbzeit->text() != QLatin1String("1")) {
+        ZeigeMeldung(this, kSpielMeldung, QStringLiteral("2. Halbzeit oder Verlängerung Halbzeit ist bereits aktiv !!!"));
+        return;
+    }
+    // Only Yes changes the half; closing the box is no consent.
+    if (!FrageJaNein(this, QStringLiteral("Halbzeit Abfrage"), QStringLiteral("Wollen sie wirklich die 2. Halbzeit aktivieren?")))
+        return;
+
+    STHalbzeit->setText(QStringLiteral("2"));
+    MRest = SpielzeitMinuten();
+    SRest = 0;
+    STSpielzeit->setText(ZeitText(MRest, SRest));
+    SeitenWechseln();
+
+    // halbzeittore1 is team 1's score, whichever side it was shown on.
+    IBQHalbzeitergebnis.setParam(QStringLiteral("Spiel"), Spiel);
+    if (SeitenTausch) {
+        IBQHalbzeitergebnis.setParam(QStringLiteral("Tore1"), STSpielstandlinks->text());
+        IBQHalbzeitergebnis.setParam(QStringLiteral("Tore2"), STSpielstandrechts->text());
+        SeitenTausch = false;
+    } else {
+        IBQHalbzeitergebnis.setParam(QStringLiteral("Tore2"), STSpielstandlinks->text());
+        IBQHalbzeitergebnis.setParam(QStringLiteral("Tore1"), STSpielstandrechts->text());
+        SeitenTausch = true;
+    }
+    IBQHalbzeitergebnis.exec();
+    UhrAnhalten();
+}
+
+void TFormSpielen::VerlaengerungClick()
+{
+    if (!UhrSteht(kKorrekturMeldung))
+        return;
+    STHalbzeit->setText(QStringLiteral("Verlängerung"));
+    StaticText3->setText(QString());
+    MRest = SpielzeitMinuten();
+    SRest = 0;
+    STSpielzeit->setText(ZeitText(MRest, SRest));
+    UhrAnhalten();
+}
+
+void TFormSpielen::SeiteClick()
+{
+    if (!UhrSteht(kKorrekturMeldung))
+        return;
+    SeitenWechseln();
+    SeitenTausch = !SeitenTausch;
+    SetzeAnzeigeKomplett(false);
+    SetzeSpielStart();
+}
+
+void TFormSpielen::MHalbzeitClick()
+{
+    if (!UhrSteht(kKorrekturMeldung))
+        return;
+    STHalbzeit->setText(STHalbzeit->text() == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1"));
+}
+
+// Clock corrections -------------------------------------------------------------------------
+
+void TFormSpielen::Korrektur(const QString& Titel, int& M, int& S, TSpielText* Anzeige, bool Spielzeit)
+{
+    if (!UhrSteht(kKorrekturMeldung))
+        return;
+    QPointer<TFormspielkorrekturen> dialog = new TFormspielkorrekturen(this);
+    dialog->setWindowTitle(Titel);
+    dialog->UpDownMinuten->SetPosition(M);
+    dialog->UpDownSekunden->SetPosition(S);
+    const int ergebnis = dialog->exec();
+    if (dialog && ergebnis == QDialog::Accepted) {
+        M = dialog->UpDownMinuten->Position();
+        S = dialog->UpDownSekunden->Position();
+        Anzeige->setText(ZeitText(M, S));
+        if (Spielzeit) {
+            SetzeAnzeigeKomplett(false);
+            SetzeSpielStart();
+        }
+    }
+    delete dialog;
+}
+
+void TFormSpielen::RestspielzeitClick()
+{
+    Korrektur(QStringLiteral("Korrektur Restspielzeit"), MRest, SRest, STSpielzeit, true);
+}
+
+void TFormSpielen::VLZeitClick()
+{
+    Korrektur(QStringLiteral("Korrektur Verletzungszeit"), MVLRechts, SVLRechts, STVLZeitrechts, false);
+}
+
+void TFormSpielen::PausenzeitClick()
+{
+    Korrektur(QStringLiteral("Korrektur Pausenzeit"), MPausenZeit, SPausenZeit, STPausenZeit, false);
+}
+
+// Ending the game ---------------------------------------------------------------------------
+
+void TFormSpielen::BitBtnOKClick()
+{
+    if (!KeineUhrLaeuft())
+        return;
+
+    QString spielende = m_spielendeAlt;
+    if (m_gespieltAlt.toUpper() != QLatin1String("J"))
+        spielende = jetzt();
+    else if (FrageJaNein(this, QStringLiteral("Spielende Abfrage"), QStringLiteral("Wollen sie das Spielende neu setzen?")))
+        spielende = jetzt();
+
+    db::Query& q = DMKorvatSpiel->IBQSpielErgebnis;
+    q.setParam(QStringLiteral("Spiel"), Spiel);
+    q.setParam(QStringLiteral("Tore1"), SeitenTausch ? STSpielstandrechts->text() : STSpielstandlinks->text());
+    q.setParam(QStringLiteral("Tore2"), SeitenTausch ? STSpielstandlinks->text() : STSpielstandrechts->text());
+    q.setParam(QStringLiteral("Gespielt"), QStringLiteral("J"));
+    if (m_spielendeNull && spielende.isEmpty())
+        q.setParamNull(QStringLiteral("Spielende"));
+    else
+        q.setParam(QStringLiteral("Spielende"), spielende);
+    q.exec();
+    // Played only once the result is stored: a failed write leaves the flag as it was.
+    Bereitsgespielt = true;
+    m_blitzGeschrieben = false;
+
+    const QString modus = LiveUpload();
+    if (modus == QLatin1String("1") || modus == QLatin1String("2")) {
+        SetzeBlitzdaten(false);
+        XMLLiveStandard();
+    }
+    done(mrOk);
+}
+
+void TFormSpielen::BitBtnAbbrechenClick()
+{
+    if (!KeineUhrLaeuft())
+        return;
+    if (!FrageJaNein(this, QStringLiteral("Spielende Abfrage"),
+                     QStringLiteral("Wollen Sie wirklich ohne Übernahme der Daten beenden?")))
+        return;
+
+    SchreibeZeileWieGezeigt(m_gespieltBeimZeigen ? QStringLiteral("J") : QStringLiteral("N"), false);
+
+    if (LiveUpload() == QLatin1String("2"))
+        XMLLiveStandard();
+    done(mrCancel);
+}
+
+void TFormSpielen::SchreibeZeileWieGezeigt(const QString& Gespielt, bool GespieltNull)
+{
+    // The game row's result as it was when the window was shown; what was NULL becomes NULL again.
+    db::Query& q = DMKorvatSpiel->IBQSpielErgebnis;
+    auto wert = [&q](const char* name, const QString& v, bool warNull) {
+        if (warNull && v.isEmpty())
+            q.setParamNull(QString::fromLatin1(name));
+        else
+            q.setParam(QString::fromLatin1(name), v);
+    };
+    q.setParam(QStringLiteral("Spiel"), Spiel);
+    wert("Tore1", Tore1Alt, m_tore1Null);
+    wert("Tore2", Tore2Alt, m_tore2Null);
+    wert("Gespielt", Gespielt, GespieltNull);
+    wert("Spielende", m_spielendeAlt, m_spielendeNull);
+    q.exec();
+    m_blitzGeschrieben = false;
+}
