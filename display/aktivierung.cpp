@@ -1,0 +1,101 @@
+#include "display/aktivierung.h"
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QWidget>
+#include <QWindow>
+
+TFensterAktivierung::TFensterAktivierung(QWidget* fenster, std::function<void()> aktivieren,
+                                         std::function<void()> deaktivieren)
+    : QObject(fenster), m_fenster(fenster), m_onAktivieren(std::move(aktivieren)),
+      m_onDeaktivieren(std::move(deaktivieren))
+{
+    qApp->installEventFilter(this);
+}
+
+TFensterAktivierung::~TFensterAktivierung()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool TFensterAktivierung::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide)
+        return false;
+    if (!watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow())
+        return false;
+    if (type == QEvent::Show)
+        gezeigt(w);
+    else
+        verborgen(w);
+    return false;
+}
+
+void TFensterAktivierung::gezeigt(QWidget* w)
+{
+    if (w == m_fenster) {
+        m_darueber.clear();
+        if (!m_aktiv)
+            aktivieren();
+        return;
+    }
+    const Qt::WindowType art = w->windowType();
+    if (art == Qt::Popup || art == Qt::ToolTip || art == Qt::SplashScreen || art == Qt::Desktop)
+        return;
+    if (!m_fenster->isVisible() || m_darueber.contains(w))
+        return;
+    m_darueber.append(w);
+    if (m_aktiv)
+        deaktivieren();
+}
+
+void TFensterAktivierung::verborgen(QWidget* w)
+{
+    if (w == m_fenster) {
+        m_darueber.clear();
+        if (m_aktiv)
+            deaktivieren();
+        return;
+    }
+    if (!m_darueber.removeAll(w))
+        return;
+    if (!m_pruefungAnstehend) {
+        // After the closing window has finished closing (its modal loop may still be unwinding).
+        m_pruefungAnstehend = true;
+        QMetaObject::invokeMethod(this, [this] { pruefen(); }, Qt::QueuedConnection);
+    }
+}
+
+void TFensterAktivierung::pruefen()
+{
+    m_pruefungAnstehend = false;
+    m_darueber.removeIf([](const QPointer<QWidget>& p) { return !p || !p->isVisible(); });
+    if (m_aktiv || !m_darueber.isEmpty() || !m_fenster->isVisible())
+        return;
+    // Where the window system hands the focus back by itself this changes nothing; where it does
+    // not (no window of the program has it), the window that is active again takes it.
+    QWindow* fokus = QGuiApplication::focusWindow();
+    if (!fokus || !fokus->isVisible())
+        m_fenster->activateWindow();
+    aktivieren();
+}
+
+void TFensterAktivierung::aktivieren()
+{
+    m_aktiv = true;
+    if (m_onAktivieren)
+        m_onAktivieren();
+}
+
+void TFensterAktivierung::deaktivieren()
+{
+    m_aktiv = false;
+    if (m_onDeaktivieren)
+        m_onDeaktivieren();
+}

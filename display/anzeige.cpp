@@ -1,0 +1,173 @@
+#include "display/anzeige.h"
+#include "common/info.h"
+#include "common/installation.h"
+#include "display/aktivierung.h"
+#include "display/dmanzeige.h"
+#include "display/kospiel.h"
+#include "platform/dbserver.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <stdexcept>
+
+TFormTavlux* FormTavlux = nullptr;
+
+TFormTavlux::TFormTavlux(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), m_argumente(arguments)
+{
+    setObjectName(QStringLiteral("FormTavlux"));
+    setWindowTitle(QStringLiteral("Tavlux"));
+    QFont schrift(QStringLiteral("Segoe UI"));
+    schrift.setPixelSize(13);
+    setFont(schrift);
+
+    auto* flaeche = new QWidget(this);
+    setCentralWidget(flaeche);
+    Anzeigen = new QPushButton(QStringLiteral("Anzeige Starten"), flaeche);
+    Anzeigen->setObjectName(QStringLiteral("Anzeigen"));
+    Anzeigen->setGeometry(400, 255, 145, 25);
+    Anzeigen->setDefault(true);
+    connect(Anzeigen, &QPushButton::clicked, this, [this] { AnzeigenClick(); });
+    // A main window has no default button of its own; Enter presses it all the same.
+    for (int taste : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(QKeySequence(taste), this);
+        connect(enter, &QShortcut::activated, this, [this] { AnzeigenClick(); });
+    }
+
+    QMenu* anzeige = menuBar()->addMenu(QStringLiteral("Anzeige"));
+    anzeige->setObjectName(QStringLiteral("Anzeige1"));
+    AnzeigeStarten = anzeige->addAction(QStringLiteral("Anzeige Starten"));
+    AnzeigeStarten->setObjectName(QStringLiteral("AnzeigeStarten"));
+    connect(AnzeigeStarten, &QAction::triggered, this, [this] { AnzeigenClick(); });
+    Beenden = anzeige->addAction(QStringLiteral("&Beenden"));
+    Beenden->setObjectName(QStringLiteral("Beenden"));
+    Beenden->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(Beenden, &QAction::triggered, this, [this] { BeendenClick(); });
+    QMenu* hilfe = menuBar()->addMenu(QStringLiteral("Hilfe"));
+    hilfe->setObjectName(QStringLiteral("Hilfe1"));
+    Info = hilfe->addAction(QStringLiteral("Info"));
+    Info->setObjectName(QStringLiteral("Info"));
+    connect(Info, &QAction::triggered, this, [this] { InfoClick(); });
+
+    // 1. The client library comes with the system here; nothing to point at.
+    // 2.
+    ServerStarten();
+    // 3.
+    Platzieren();
+
+    m_aktivierung = new TFensterAktivierung(
+        this, [this] { AktivierungAusfuehren([this] { FormActivate(); }, m_letzterAktivierungsfehler); }, {});
+}
+
+TFormTavlux::~TFormTavlux()
+{
+    delete m_aktivierung;
+    m_aktivierung = nullptr;
+    if (FormTavlux == this)
+        FormTavlux = nullptr;
+}
+
+void TFormTavlux::ServerStarten()
+{
+    // A server that cannot be started is not reported here: opening the database at the
+    // activation then fails and says why.
+    const Installation& inst = Installation::current();
+    try {
+        m_server = platform::ensureServerRunning({inst.firebirdRoot(), inst.port, inst.serverBinary});
+    } catch (const std::exception&) {
+        m_server = 0;
+    }
+}
+
+void TFormTavlux::Platzieren()
+{
+    // The numbers are those of the whole window, frame included; the frame is known once the
+    // window system has made the window.
+    const QRect platz = Platzierung();
+    const QSize rahmen = frameGeometry().size() - geometry().size();
+    resize(platz.size() - rahmen);
+    move(platz.topLeft());
+}
+
+void TFormTavlux::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_platziert)
+        return;
+    m_platziert = true;
+    Platzieren();
+    // Some window managers add their frame only after the window is mapped.
+    QMetaObject::invokeMethod(this, [this] { Platzieren(); }, Qt::QueuedConnection);
+}
+
+QRect TFormTavlux::Platzierung()
+{
+    const QList<QScreen*> monitore = QGuiApplication::screens();
+    QScreen* monitor = monitore.size() >= 2 ? monitore.at(1) : QGuiApplication::primaryScreen();
+    if (!monitor)
+        return QRect(200, 100, 800, 600);
+    const QRect g = monitor->geometry();
+    return QRect(g.left() + 200, g.top() + 100, g.width() - 400, g.height() - 200);
+}
+
+void TFormTavlux::FormActivate()
+{
+    DMTavlux->IBDBKorvat.open();
+    if (m_argumente.isEmpty()) {
+        // Started once the activation has returned, so closing and reopening the scoreboard
+        // never nests one modal loop in another.
+        QMetaObject::invokeMethod(this, [this] { StartenWennFrei(); }, Qt::QueuedConnection);
+    }
+}
+
+void TFormTavlux::StartenWennFrei()
+{
+    if (FormKorvatSpiel) {
+        m_nochmalStarten = true;   // the closing scoreboard is not freed yet
+        return;
+    }
+    TavluxStarten();
+}
+
+void TFormTavlux::TavluxStarten()
+{
+    if (FormKorvatSpiel)
+        return;   // at most one scoreboard
+    QPointer<TFormKorvatSpiel> fenster = new TFormKorvatSpiel(this);
+    FormKorvatSpiel = fenster;
+    fenster->exec();
+    delete fenster.data();
+    FormKorvatSpiel = nullptr;
+    if (m_nochmalStarten) {
+        m_nochmalStarten = false;
+        QMetaObject::invokeMethod(this, [this] { StartenWennFrei(); }, Qt::QueuedConnection);
+    }
+}
+
+void TFormTavlux::AnzeigenClick() { TavluxStarten(); }
+
+void TFormTavlux::BeendenClick() { close(); }
+
+void TFormTavlux::InfoClick()
+{
+    QPointer<TFormInfo> fenster = new TFormInfo(this, DMTavlux->IBDBInfoKorvat.Database, QStringLiteral("Tavlux"),
+                                                QCoreApplication::applicationFilePath());
+    FormInfo = fenster;
+    fenster->exec();
+    delete fenster.data();
+    FormInfo = nullptr;
+}
+
+void TFormTavlux::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (DMTavlux)
+        DMTavlux->IBDBKorvat.close();
+}

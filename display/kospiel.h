@@ -1,0 +1,144 @@
+#pragma once
+// The scoreboard window of Tavlux: what the hall sees. It never writes game data; it reads the
+// court's display row, the options row, the layout rows and the standings, and re-reads after
+// the database events that the matchday program's signal procedures post.
+#include "db/query.h"
+#include <QColor>
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QAction;
+class QMenu;
+class TDraw3D;
+class TImage;
+class TLabel;
+class TMyThreadTimer;
+class TFensterAktivierung;
+namespace db { class Events; }
+
+class TFormKorvatSpiel;
+
+// Set once when the window is created and never changed afterwards.
+extern QString Flaeche;        // court value "0": parameter of every court query; events end in 1
+extern QString Zweitanzeige;   // "1": the main layout (names without the "Zweit:" prefix)
+extern QString gedreht;        // "ja": the left of the scoreboard shows the display row's right team
+extern TMyThreadTimer* Timer;  // the countdown timer, created at the first activation
+extern TFormKorvatSpiel* FormKorvatSpiel;
+
+// One row of the layout table as the scoreboard reads it; empty texts stand for null too.
+struct TDarstellungZeile {
+    QString name, links, oben, breite, hoehe, farbe, farbeBlitztabelle, groesse, sichtbar, ausblenden,
+        ausrichtung, text;
+    QByteArray bildBlob;
+    bool bildBlobNull = true;
+};
+
+class TFormKorvatSpiel : public QDialog {
+    Q_OBJECT
+public:
+    // FormCreate: court values, placement on the second monitor when there is one (maximised,
+    // without border), resolution warning. Needs DMTavlux.
+    explicit TFormKorvatSpiel(QWidget* owner = nullptr);
+    ~TFormKorvatSpiel() override;   // FormDestroy
+
+    static constexpr int CanvasWidth = 1920;
+    static constexpr int CanvasHeight = 1080;
+
+    // The 1920 x 1080 surface every element is placed on, at one pixel per pixel.
+    QWidget* Zeichenflaeche = nullptr;
+
+    TLabel *LWettbewerb, *LKurznameLinks, *LKurznameRechts, *LLangnameLinks, *LLangnameRechts, *LToreLinks,
+        *LToreRechts, *LTrennungTore, *LHalbzeit, *LHaelfte, *LZeit, *LSpielname, *LTextSpiele, *LTextPunkte,
+        *LTextTore, *LTextDiff;
+    std::array<TLabel*, 8> LPlatz{}, LPunkte{}, LTore{}, LTorDiff{}, LAnzSpiele{};
+    std::array<TImage*, 8> GPlatz{};
+    TImage *GrafikLinks, *GrafikRechts, *Bild, *Logo, *Logo2, *Logo3, *Logo4;
+    TDraw3D* DrawLinie;
+    QMenu* PMKorvatspiel;
+    QAction* Schliessen1;
+    db::Events* IBEventsKorvatSpiel;
+
+    db::Query IBQTore;
+    db::Query IBQOptionenKorvat;
+    db::Query IBQKorvatDarstellung;
+    db::Query IBQKorvatDarstellungEinfueg;
+    db::Query IBUKorvatDarstellung;   // insert of a row for a name a look-up did not find
+    db::Query IBQWettbewerb;
+    db::Query IBQGrafikLinks;
+    db::Query IBQGrafikRechts;
+    db::Query IBQTabellenAnzeige;
+
+    std::int32_t Minuten = 0;
+    std::int32_t Sekunden = 0;
+    std::uint32_t Radballzeit = 0;
+    std::uint32_t Startzeit = 0;
+    bool WarEntscheidungsspiel = false;
+
+    // Activation and its counterpart; run by TFensterAktivierung (see there for when).
+    void FormActivate();
+    void FormDeactivate();
+    void Initialisieren();
+    void DEin(const QString& name);
+    void Schliessen1Click();
+    void IBEventsKorvatSpielEventAlert(const QString& EventName);
+    void IBEventsKorvatSpielError();
+
+    // Game data.
+    void HoleTore();
+    void HoleNurTore();
+    void SetzeAnzeigeMannschaftenNamen();
+
+    // Clock.
+    void ZeitStarten();      // the StartZeit event
+    void TimerEvent(TMyThreadTimer* Sender);
+    void Countdownschritt();
+
+    // Layout elements.
+    void SetzeTextFeld(const QString& Feldbezeichnung, TLabel* Feldname, bool Blitztabelle);
+    void SetzeLinie(const QString& Feldbezeichnung, TDraw3D* Feldname, bool Blitztabelle);
+    void SetzeBild(const QString& Feldbezeichnung, TImage* Feldname);
+    void SetzeBildTabelle(const QString& Feldbezeichnung, TImage* Feldname);
+
+    // Standings.
+    void TabelleAnzeigen();
+    void LeereTabelle();
+
+    QColor Hintergrundfarbe() const;
+    const QList<TDarstellungZeile>& Darstellung() const { return m_darstellung; }
+    bool aktiv() const;
+
+    // "Bildschirmauflösung …": the platform's plain message with an OK button; recorded as kind
+    // "nachricht" while the dialog test seam is on.
+    static void ZeigeNachricht(QWidget* owner, const QString& text);
+
+signals:
+    // After the alert handler has dealt with an event (also one without effect).
+    void ereignisBehandelt(const QString& name);
+
+private:
+    void Aktiviert();   // FormActivate, reporting a failure once rather than at every re-activation
+    void DarstellungLesen();
+    const TDarstellungZeile* Suche(const QString& name) const;
+    const TDarstellungZeile* Nachschlagen(const QString& name);   // inserts a row when missing
+    // Steps shared by text fields and the bar: look-up, visibility, colour, place, width, height.
+    template <typename Feld>
+    std::optional<TDarstellungZeile> Grundlage(const QString& Feldbezeichnung, Feld* Feldname, bool Blitztabelle);
+    bool RegelV(const TDarstellungZeile& z) const;
+    QColor Farbregel(const TDarstellungZeile& z, bool Blitztabelle) const;
+    QString Option(const QString& spalte) const;
+    QString Tore(const QString& spalte) const;
+    void SetzeHintergrund(const QColor& farbe);
+    void TabellenRegel();
+    void Teamgrafik(const QString& element, TImage* grafik, db::Query& abfrage, const QString& mannschaft);
+    bool BildLaden(TImage* ziel, const QByteArray& daten, bool teamgrafik, const QString& element);
+    void TimerAnlegen();
+
+    QList<TDarstellungZeile> m_darstellung;
+    TFensterAktivierung* m_aktivierung = nullptr;
+    QString m_letzterAktivierungsfehler;
+    QColor m_hintergrund = Qt::white;
+};

@@ -1,0 +1,294 @@
+// Tavlux's start-up: the picture-format test of the data module, the launcher with its button
+// and menus, the database opened at its activation, the scoreboard opened at once and again after
+// every Esc when started without arguments, and the placement on one, two or three screens (each
+// screen setup in a process of its own, since the platform reads its screens at start).
+#include "common/info.h"
+#include "display/anzeige.h"
+#include "tests/display/scoreboard_helper.h"
+#include <QAction>
+#include <QDialog>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+using tavluxtest::Spielzeile;
+using tavluxtest::Umgebung;
+
+namespace {
+
+void spielVorbereiten(Umgebung& u) { tavluxtest::spielAufDemFeld(u, false); }
+
+QString rechteck(const QRect& r) { return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// Child process: the launcher (with an argument, so it only waits) and one scoreboard on the
+// given screens; prints what the parent checks.
+int kindPlatzierung(int argc, char** argv)
+{
+    tavluxtest::plattformEinrichten(argv[2]);
+    KorvatApplication app(argc, argv);
+    KorvatApplication::setApplicationName(QStringLiteral("Tavlux"));
+    dialogseam::enable();
+    Installation::setCurrent(Installation::load(QString::fromLocal8Bit(argv[3])));
+    TDMTavlux dm;
+    TFormTavlux launcher({QStringLiteral("warten")});
+    launcher.show();
+    QCoreApplication::processEvents();
+    std::printf("launcher %s\n", qPrintable(rechteck(launcher.frameGeometry())));
+    std::printf("server %lld\n", static_cast<long long>(launcher.gestarteterServer()));
+    {
+        TFormKorvatSpiel brett(&launcher);
+        brett.show();
+        QCoreApplication::processEvents();
+        std::printf("brett %s\n", qPrintable(rechteck(brett.geometry())));
+        std::printf("aktiv %d\n", brett.aktiv() ? 1 : 0);
+    }
+    for (const dialogseam::Shown& s : dialogseam::shown())
+        std::printf("box %s|%s|%s\n", qPrintable(s.kind), qPrintable(s.caption), qPrintable(s.text));
+    std::fflush(stdout);
+    return 0;
+}
+
+}
+
+class TestTavluxLauncher : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { dialogseam::clear(); }
+
+    void imageFormat_data()
+    {
+        QTest::addColumn<QByteArray>("daten");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<qint64>("danach");
+        QTest::newRow("seven bytes") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10J", 7) << qint64(3) << int(ifUnknown) << qint64(3);
+        QTest::newRow("JPEG") << QByteArray("\xFF\xD8\xFF\xE0\x01\x02\x03\x04", 8) << qint64(5) << int(ifJPG) << qint64(0);
+        QTest::newRow("PNG signature") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10) << qint64(2) << int(ifPNG) << qint64(0);
+        QTest::newRow("PNG without its full signature") << QByteArray("\x89PNG\r\n\x1a\x0b", 8) << qint64(0) << int(ifUnknown) << qint64(0);
+        QTest::newRow("GIF") << QByteArray("GIF89a\x01\x00", 8) << qint64(0) << int(ifGIF) << qint64(0);
+        QTest::newRow("bitmap") << QByteArray("BM\x36\x00\x00\x00\x00\x00", 8) << qint64(4) << int(ifBMP) << qint64(0);
+        QTest::newRow("FF D9") << QByteArray("\xFF\xD9\xFF\xE0\x00\x00\x00\x00", 8) << qint64(0) << int(ifUnknown) << qint64(0);
+        QTest::newRow("text") << QByteArray("Kirchberg") << qint64(0) << int(ifUnknown) << qint64(0);
+        QTest::newRow("a real PNG") << tavluxtest::png(Qt::red) << qint64(0) << int(ifPNG) << qint64(0);
+        QTest::newRow("a real JPEG") << tavluxtest::jpeg(Qt::red) << qint64(0) << int(ifJPG) << qint64(0);
+    }
+    void imageFormat()
+    {
+        QFETCH(QByteArray, daten);
+        QFETCH(qint64, position);
+        QFETCH(int, format);
+        QFETCH(qint64, danach);
+        TDMTavlux dm;
+        QBuffer strom(&daten);
+        QVERIFY(strom.open(QIODevice::ReadOnly));
+        strom.seek(position);
+        QCOMPARE(int(dm.GetImageFormat(strom)), format);
+        QCOMPARE(strom.pos(), danach);
+    }
+
+    void launcherWindow()
+    {
+        Umgebung u;
+        TFormTavlux launcher({QStringLiteral("1")});
+        QCOMPARE(launcher.windowTitle(), QStringLiteral("Tavlux"));
+        QCOMPARE(launcher.Anzeigen->text(), QStringLiteral("Anzeige Starten"));
+        QCOMPARE(launcher.Anzeigen->geometry(), QRect(400, 255, 145, 25));
+        QVERIFY(launcher.Anzeigen->isDefault());
+        QCOMPARE(launcher.AnzeigeStarten->text(), QStringLiteral("Anzeige Starten"));
+        QCOMPARE(launcher.Beenden->text(), QStringLiteral("&Beenden"));
+        QCOMPARE(launcher.Beenden->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+        QCOMPARE(launcher.Info->text(), QStringLiteral("Info"));
+        QStringList menues;
+        for (QAction* a : launcher.menuBar()->actions())
+            menues << a->text();
+        QCOMPARE(menues, QStringList({"Anzeige", "Hilfe"}));
+        // The test server answers on the installation's port: nothing is started.
+        QCOMPARE(launcher.gestarteterServer(), 0);
+    }
+
+    void activationOpensAndClosingClosesTheDatabase()
+    {
+        Umgebung u;
+        u.dm.IBDBKorvat.close();
+        TFormTavlux launcher({QStringLiteral("1")});
+        QVERIFY(!u.dm.IBDBKorvat.connected());
+        launcher.show();
+        QVERIFY(u.dm.IBDBKorvat.connected());
+        QTest::qWait(100);
+        QVERIFY(!FormKorvatSpiel);   // with an argument the launcher waits
+        launcher.Beenden->trigger();
+        QVERIFY(!launcher.isVisible());
+        QVERIFY(!u.dm.IBDBKorvat.connected());
+    }
+
+    void aDatabaseThatDoesNotOpenIsReportedOnce()
+    {
+        Umgebung u;
+        u.dm.IBDBKorvat.close();
+        Installation inst = Installation::current();
+        inst.localDatabase += QStringLiteral(".fehlt");
+        Installation::setCurrent(inst);
+        TFormTavlux launcher({QStringLiteral("1")});
+        launcher.show();
+        QCOMPARE(dialogseam::shown().size(), 1);
+        QCOMPARE(dialogseam::shown().first().kind, QStringLiteral("fehler"));
+        // Each closing of a window over it activates the launcher again: not reported again.
+        for (int i = 0; i < 2; ++i) {
+            auto* darueber = new QDialog(&launcher);
+            darueber->show();
+            darueber->close();
+            delete darueber;
+            QTest::qWait(50);
+        }
+        QCOMPARE(dialogseam::shown().size(), 1);
+        QVERIFY(!u.dm.IBDBKorvat.connected());
+    }
+
+    void withAnArgumentTheButtonOpensTheScoreboardAndTheLauncherStays()
+    {
+        Umgebung u;
+        spielVorbereiten(u);
+        TFormTavlux launcher({QStringLiteral("egal")});
+        launcher.show();
+        int geoeffnet = 0;
+        QTimer schliessen;
+        schliessen.setInterval(20);
+        connect(&schliessen, &QTimer::timeout, this, [&] {
+            if (FormKorvatSpiel && FormKorvatSpiel->isVisible() && FormKorvatSpiel->aktiv()) {
+                ++geoeffnet;
+                QCOMPARE(FormKorvatSpiel->LToreLinks->caption(), QStringLiteral("1"));
+                QTest::keyClick(FormKorvatSpiel, Qt::Key_Escape);
+            }
+        });
+        schliessen.start();
+        // Button, then the menu item; each opens one scoreboard, modally, until Esc.
+        QTimer::singleShot(0, launcher.Anzeigen, &QPushButton::click);
+        QTRY_COMPARE(geoeffnet, 1);
+        QTRY_VERIFY(!FormKorvatSpiel);
+        QTimer::singleShot(0, launcher.AnzeigeStarten, &QAction::trigger);
+        QTRY_COMPARE(geoeffnet, 2);
+        QTRY_VERIFY(!FormKorvatSpiel);
+        QTest::qWait(200);
+        QCOMPARE(geoeffnet, 2);
+        QVERIFY(launcher.isVisible());
+    }
+
+    void withoutArgumentsTheScoreboardOpensAtOnceAndAgainAfterEsc()
+    {
+        Umgebung u;
+        spielVorbereiten(u);
+        TFormTavlux launcher({});
+        int geoeffnet = 0;
+        bool aufgehoert = false;
+        QTimer treiber;
+        treiber.setInterval(20);
+        connect(&treiber, &QTimer::timeout, this, [&] {
+            TFormKorvatSpiel* b = FormKorvatSpiel;
+            if (!b || !b->isVisible() || !b->aktiv() || b->property("gesehen").toBool())
+                return;
+            b->setProperty("gesehen", true);
+            ++geoeffnet;
+            if (geoeffnet == 3) {
+                // Ends the cycle: a hidden launcher does not become active again.
+                launcher.hide();
+                aufgehoert = true;
+            }
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        treiber.start();
+        launcher.show();
+        QTRY_VERIFY_WITH_TIMEOUT(aufgehoert && !FormKorvatSpiel, 20000);
+        QTest::qWait(200);
+        QCOMPARE(geoeffnet, 3);
+        QVERIFY(!FormKorvatSpiel);
+    }
+
+    void infoOpensTheInformationWindow()
+    {
+        Umgebung u;
+        TFormTavlux launcher({QStringLiteral("1")});
+        launcher.show();
+        QString produkt, ip, version;
+        QTimer::singleShot(0, launcher.Info, &QAction::trigger);
+        QTimer schliessen;
+        schliessen.setInterval(20);
+        connect(&schliessen, &QTimer::timeout, this, [&] {
+            if (FormInfo && FormInfo->isVisible() && produkt.isEmpty()) {
+                FormInfo->FormActivate();
+                produkt = FormInfo->ProductName->text();
+                ip = FormInfo->LIP->text();
+                version = FormInfo->Version->text();
+                FormInfo->BitBtnAbbrechen->click();
+            }
+        });
+        schliessen.start();
+        QTRY_VERIFY(!produkt.isEmpty());
+        QTRY_VERIFY(!FormInfo);
+        QCOMPARE(produkt, QStringLiteral("Tavlux"));
+        QVERIFY(ip.startsWith(QStringLiteral("IP-Adresse: ")));
+        QCOMPARE(version, QStringLiteral("Version " KORVAT_VERSION));
+        QVERIFY(dialogseam::shown().isEmpty());
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QString>("bildschirme");
+        QTest::addColumn<QString>("launcher");
+        QTest::addColumn<QString>("brett");
+        QTest::addColumn<QString>("meldung");
+        QTest::newRow("one monitor of 1920 x 1080") << "1920x1080" << "200 100 1520 880" << "0 0 1920 1080" << "";
+        QTest::newRow("two monitors of 1920 x 1080") << "1920x1080,1920x1080" << "2120 100 1520 880" << "1920 0 1920 1080" << "";
+        QTest::newRow("a second monitor of 1280 x 1024") << "1920x1080,1280x1024" << "2120 100 880 824" << "1920 0 1280 1024"
+                                                         << "Bildschirmauflösung des 2. Monitors muss 1920 x 1080 sein!";
+        QTest::newRow("one monitor of 1280 x 1024") << "1280x1024" << "200 100 880 824" << "0 0 1280 1024"
+                                                    << "Bildschirmauflösung muss 1920 x 1080 sein!";
+        QTest::newRow("three monitors: the second one") << "1920x1080,1920x1080,1600x900" << "2120 100 1520 880" << "1920 0 1920 1080" << "";
+    }
+    void placement()
+    {
+        QFETCH(QString, bildschirme);
+        QFETCH(QString, launcher);
+        QFETCH(QString, brett);
+        QFETCH(QString, meldung);
+
+        testsupport::TestDatabase t;
+        testsupport::TestServer& server = testsupport::TestServer::instance();
+        QTemporaryDir ordner;
+        Installation inst = server.installation(ordner.path(), t.connection());
+        inst.save();
+
+        QProcess kind;
+        kind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        kind.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--platzierung"), bildschirme, ordner.path()});
+        QVERIFY(kind.waitForFinished(60000));
+        QCOMPARE(kind.exitCode(), 0);
+        QMap<QString, QStringList> zeilen;
+        for (const QString& z : QString::fromUtf8(kind.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            zeilen[z.section(QLatin1Char(' '), 0, 0)] << z.section(QLatin1Char(' '), 1);
+        QCOMPARE(zeilen.value("launcher"), QStringList{launcher});
+        QCOMPARE(zeilen.value("brett"), QStringList{brett});
+        QCOMPARE(zeilen.value("server"), QStringList{"0"});
+        QCOMPARE(zeilen.value("aktiv"), QStringList{"1"});
+        if (meldung.isEmpty())
+            QVERIFY(zeilen.value("box").isEmpty());
+        else
+            QCOMPARE(zeilen.value("box"), QStringList{QStringLiteral("nachricht|Tavlux|") + meldung});
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--platzierung") == 0)
+        return kindPlatzierung(argc, argv);
+    tavluxtest::plattformEinrichten("1920x1080");
+    KorvatApplication app(argc, argv);
+    KorvatApplication::setApplicationName(QStringLiteral("Tavlux"));
+    dialogseam::enable();
+    TestTavluxLauncher tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_tavlux_launcher.moc"
