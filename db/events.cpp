@@ -4,6 +4,7 @@
 #include "db/fb.h"
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <mutex>
 
@@ -73,9 +74,12 @@ quint32 countAt(const QByteArray& block, int pos)
 
 }
 
-Events::Events(Database& db, QObject* parent) : QObject(parent), m_db(db), m_shared(std::make_shared<Shared>())
+Events::Events(Database& db, QObject* parent)
+    : QObject(parent), m_db(db), m_shared(std::make_shared<Shared>()), m_ping(new QTimer(this))
 {
     m_shared->owner = this;
+    m_ping->setInterval(5000);
+    connect(m_ping, &QTimer::timeout, this, &Events::ping);
     // A closing connection takes its event requests with it.
     m_db.addCloseListener(this, [this] { unregisterEvents(); });
 }
@@ -115,6 +119,39 @@ void Events::registerEvents()
         m_registered = false;
         throw;
     }
+    if (m_ping->interval() > 0)
+        m_ping->start();
+}
+
+void Events::setPingInterval(int ms)
+{
+    m_ping->setInterval(ms);
+    if (ms <= 0)
+        m_ping->stop();
+    else if (m_registered)
+        m_ping->start();
+}
+
+void Events::ping()
+{
+    if (!m_registered || !m_db.connected()) {
+        m_ping->stop();
+        return;
+    }
+    try {
+        Firebird::IAttachment* att = m_db.attachment();
+        fb::call([&](ThrowStatusWrapper& st) { att->ping(&st); });
+    } catch (const Error& e) {
+        lost(e.message());
+    }
+}
+
+void Events::lost(const QString& message)
+{
+    m_registered = false;
+    m_ping->stop();
+    try { m_db.close(); } catch (const Error&) {}   // a broken connection is reopened by the next use
+    emit error(message);
 }
 
 void Events::unregisterEvents()
@@ -122,6 +159,7 @@ void Events::unregisterEvents()
     if (!m_registered)
         return;
     m_registered = false;
+    m_ping->stop();
     cancel();
 }
 
@@ -184,8 +222,7 @@ void Events::delivered(quint64 generation, const QByteArray& counts)
     try {
         queue();
     } catch (const Error& e) {
-        m_registered = false;
-        emit error(e.message());
+        lost(e.message());
     }
     QPointer<Events> self(this);
     for (const auto& f : fired) {

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <memory>
 
+class QTimer;
+
 namespace db {
 
 class Database;
@@ -12,6 +14,10 @@ class Database;
 // where eventAlert is emitted. The first answer after registering is the baseline and is not an
 // event. After each delivery the request is queued again. Closing the connection unregisters;
 // the database must outlive its listeners.
+//
+// A connection that dies (server gone, attachment killed) delivers nothing and says nothing, so
+// while registered the listener pings it every pingInterval; on a failure it closes the
+// connection, unregisters and emits error. Registering again reconnects.
 class Events : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +29,7 @@ public:
     void registerEvents();
     void unregisterEvents();
     bool registered() const { return m_registered; }
+    void setPingInterval(int ms);   // 5000 by default; 0 switches the check off
 
 signals:
     void eventAlert(const QString& name, int count);
@@ -34,6 +41,8 @@ private:
     void queue();
     void cancel();
     void delivered(quint64 generation, const QByteArray& counts);
+    void ping();
+    void lost(const QString& message);
 
     Database& m_db;
     QStringList m_names;
@@ -43,6 +52,7 @@ private:
     QByteArray m_request;   // event parameter block with the last counts seen
     std::shared_ptr<Shared> m_shared;
     void* m_handle = nullptr;   // Firebird::IEvents*
+    QTimer* m_ping;
 };
 
 }

@@ -164,6 +164,30 @@ private slots:
         QTRY_COMPARE(spy.count(), 1);
     }
 
+    void aDeadConnectionIsReportedAndRegisteringReconnects()
+    {
+        db::Events ev(t->db());
+        ev.setEvents({"EvA"});
+        ev.setPingInterval(100);
+        QSignalSpy errors(&ev, &db::Events::error);
+        QSignalSpy spy(&ev, &db::Events::eventAlert);
+        ev.registerEvents();
+        db::Query me(t->db(), "select current_connection as id from rdb$database");
+        me.open();
+        db::Query kill(*writer, "delete from mon$attachments where mon$attachment_id = :Id");
+        kill.setParam("Id", me.text("id"));
+        kill.exec();
+        QTRY_COMPARE(errors.count(), 1);
+        QVERIFY(!ev.registered());
+        QVERIFY(!t->db().connected());
+
+        ev.registerEvents();
+        settle();
+        post("EvA");
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(errors.count(), 1);
+    }
+
     void registeringOnAnUnreachableDatabaseIsAnError()
     {
         db::Database bad;
