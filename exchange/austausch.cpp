@@ -63,7 +63,6 @@ void setzeProgrammEnde(std::function<void()> ende) { programmEnde() = std::move(
 
 QString ProgrammDatei(const QString& name) { return Installation::current().programFolder + name; }
 
-QString Trim(const QString& text) { return wettbewerbxml::Getrimmt(text); }
 
 QLabel* Beschriftung(QWidget* parent, const QString& name, const QString& text)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/hilfen.h"
 #include <QApplication>
 #include <QList>
 #include <QPair>
@@ -39,8 +40,6 @@ void setzeProgrammEnde(std::function<void()> ende);   // empty: the application'
 // The name of the XML file in the program folder.
 QString ProgrammDatei(const QString& name);
 
-// Leading and trailing characters up to and including the blank removed.
-QString Trim(const QString& text);
 
 // The make-up of the two dialogs: labelled teal input fields without tab stop, one above the
 // other, and below them the default button and the cancel button, which closes the dialog.
@@ -51,22 +50,3 @@ void Anordnen(QDialog* dialog, const QList<QPair<QLabel*, QLineEdit*>>& felder, 
 
 }
 
-// The busy cursor of a long operation, set back at every end: explicitly before a message box,
-// or at the latest when the scope is left (also by an exception).
-class WarteCursor {
-public:
-    WarteCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WarteCursor() { ende(); }
-    WarteCursor(const WarteCursor&) = delete;
-    WarteCursor& operator=(const WarteCursor&) = delete;
-
-    void ende()
-    {
-        if (m_aktiv)
-            QApplication::restoreOverrideCursor();
-        m_aktiv = false;
-    }
-
-private:
-    bool m_aktiv = true;
-};

@@ -113,7 +113,7 @@ void TFormDownload::BitBtnDownLoadClick()
 void TFormDownload::herunterladen()
 {
     m_schritt = QStringLiteral("bei der Prüfung der Eingabe");
-    if (austausch::Trim(EToken->text()).isEmpty()) {
+    if (Getrimmt(EToken->text()).isEmpty()) {
         ZeigeMeldung(this, kKorvatSpielCaption, QStringLiteral("Code darf NICHT leer sein!!!"));
         return;
     }

@@ -131,7 +131,7 @@ void TFormUpload::hochladen()
 
     m_schritt = QStringLiteral("bei der Suche nach dem Code in der Verbandsdatenbank");
     auto& ziel = m_dm.IBQSpieltagExternVorhanden;
-    ziel.setParam("Token", austausch::Trim(EToken->text()));
+    ziel.setParam("Token", Getrimmt(EToken->text()));
     ziel.open();
 
     const int zeilen = ziel.recordCount();

@@ -84,16 +84,6 @@ bool HatEntitaeten(const platform::xml::Document& doc)
     return anzahl(static_cast<xmlHashTablePtr>(dtd->entities)) > 0 || anzahl(static_cast<xmlHashTablePtr>(dtd->pentities)) > 0;
 }
 
-QString Getrimmt(const QString& value)
-{
-    qsizetype begin = 0, end = value.size();
-    while (begin < end && value[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && value[end - 1].unicode() <= 0x20)
-        --end;
-    return value.mid(begin, end - begin);
-}
-
 QString NurXmlZeichen(const QString& value)
 {
     QString out;

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/hilfen.h"
 #include "platform/xml.h"
 #include <QDateTime>
 #include <QList>
@@ -29,8 +30,6 @@ bool IstWettbewerbsdatei(const platform::xml::Document& doc);
 bool HatEntitaeten(const platform::xml::Document& doc);
 
 // Writing.
-// Leading and trailing characters up to and including the blank removed.
-QString Getrimmt(const QString& value);
 // The characters XML 1.0 does not allow dropped (control characters other than tab, line feed
 // and carriage return, unpaired surrogates, U+FFFE and U+FFFF).
 QString NurXmlZeichen(const QString& value);

@@ -1,5 +1,6 @@
 #include "matchday/kolive.h"
 #include "common/dialogseam.h"
+#include "common/hilfen.h"
 #include "common/installation.h"
 #include "common/mifehler.h"
 #include "db/query.h"
@@ -14,25 +15,6 @@
 namespace kolive {
 
 namespace {
-
-// Leading and trailing blanks and control characters, as the stored names may carry them.
-QString trimmed(const QString& s)
-{
-    qsizetype begin = 0, end = s.size();
-    while (begin < end && s.at(begin).unicode() <= ' ')
-        ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= ' ')
-        --end;
-    return s.mid(begin, end - begin);
-}
-
-// The hourglass for the duration of the request, and the normal pointer again on every way out.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 const QString kLiveMeldung = QStringLiteral("Live - Meldung");
 
@@ -73,7 +55,7 @@ QByteArray BaueLiveXML(db::Database& db, const QString& Wettbew, const QString& 
     teams.open();
     QList<QPair<QString, xmlNodePtr>> live;   // trimmed team name, its Live element
     for (teams.first(); !teams.eof(); teams.next()) {
-        const QString name = trimmed(teams.text(QStringLiteral("name")));
+        const QString name = Getrimmt(teams.text(QStringLiteral("name")));
         xmlNodePtr l = addElement(mannschaften, QStringLiteral("Live"));
         setAttribute(l, QStringLiteral("Mannschaft"), name);
         setAttribute(l, QStringLiteral("Aktiv"), QStringLiteral("0"));
@@ -92,13 +74,13 @@ QByteArray BaueLiveXML(db::Database& db, const QString& Wettbew, const QString& 
             {"Tore2", "tore2"}, {"Nichtanwesend1", "nichtanwesend1"}, {"Nichtanwesend2", "nichtanwesend2"},
             {"Gespielt", "gespielt"}, {"Art", "art"}, {"Spielname", "spielname"}};
         for (const auto& f : trimmedFields)
-            addElement(s, QString::fromLatin1(f[0]), trimmed(games.text(QString::fromLatin1(f[1]))));
+            addElement(s, QString::fromLatin1(f[0]), Getrimmt(games.text(QString::fromLatin1(f[1]))));
 
         // Per goal, the teams of a running game carry its flag; a later game overwrites.
-        const QString gespielt = trimmed(games.text(QStringLiteral("gespielt")));
+        const QString gespielt = Getrimmt(games.text(QStringLiteral("gespielt")));
         if (LiveUpload == QLatin1String("2") && (gespielt == QLatin1String("1") || gespielt == QLatin1String("2"))) {
-            for (const QString& team : {trimmed(games.text(QStringLiteral("mannschaft1"))),
-                                        trimmed(games.text(QStringLiteral("mannschaft2")))})
+            for (const QString& team : {Getrimmt(games.text(QStringLiteral("mannschaft1"))),
+                                        Getrimmt(games.text(QStringLiteral("mannschaft2")))})
                 for (const auto& [name, node] : live)
                     if (name == team)
                         setAttribute(node, QStringLiteral("Aktiv"), gespielt);
@@ -135,7 +117,7 @@ Ergebnis SchreibeAPI(const QString& Link, const QByteArray& Xml, const std::func
 
     platform::http::Response r;
     {
-        WaitCursor wait;
+        WarteCursor wait;
         r = platform::http::post(Link, Xml, headers, o);
     }
     if (r.answered() && r.status == 200)

@@ -1,4 +1,5 @@
 #include "matchday/kospieloptionen.h"
+#include "common/hilfen.h"
 #include "common/installation.h"
 #include "common/mifehler.h"
 #include "db/query.h"
@@ -131,10 +132,7 @@ void TFormOptionen::SBAPITestClick()
 {
     platform::http::Response antwort;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Normal {
-            ~Normal() { QApplication::restoreOverrideCursor(); }
-        } normal;
+        WarteCursor cursor;
         // The address exactly as typed; only web addresses are requested.
         antwort = platform::http::head(EAPILink->text(), {VerbindenMs, AntwortMs, {QStringLiteral("http"), QStringLiteral("https")},
                                                           false, Installation::current().caBundle});
