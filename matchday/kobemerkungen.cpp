@@ -12,7 +12,7 @@
 TFormBemerkungen* FormBemerkungen = nullptr;
 
 TFormBemerkungen::TFormBemerkungen(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : TAktivierungsDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FormBemerkungen"));
     setWindowTitle(QStringLiteral("Bemerkungen"));
@@ -66,16 +66,6 @@ void TFormBemerkungen::BegrenzeLaenge()
     const QSignalBlocker sperre(MemoBemerkungen);
     MemoBemerkungen->setPlainText(text.left(MaxLaenge));
     MemoBemerkungen->moveCursor(QTextCursor::End);
-}
-
-void TFormBemerkungen::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // Loaded when the dialog opens; coming back to it from another program keeps what was typed.
-    if (!m_aktiviert) {
-        m_aktiviert = true;
-        FormActivate();
-    }
 }
 
 void TFormBemerkungen::FormActivate()

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "common/aktivierungsdialog.h"
 #include <QString>
 
 class QLabel;
@@ -8,7 +8,7 @@ class QPushButton;
 
 // The matchday remarks dialog "Bemerkungen": one large text field for the remarks of the
 // matchday Spieltag (column bemerkungen of its spieltage row), saved with OK.
-class TFormBemerkungen : public QDialog {
+class TFormBemerkungen : public TAktivierungsDialog {
     Q_OBJECT
 public:
     explicit TFormBemerkungen(QWidget* owner = nullptr);
@@ -27,15 +27,11 @@ public:
     static QString FuerDatenbank(const QString& angezeigt);
 
 public slots:
-    void FormActivate();
+    void FormActivate() override;
     void BitBtnOKClick();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BegrenzeLaenge();
-    bool m_aktiviert = false;
 };
 
 extern TFormBemerkungen* FormBemerkungen;

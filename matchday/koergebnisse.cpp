@@ -23,7 +23,7 @@ QString feld(const db::Query& q, const QString& name) { return q.eof() ? QString
 }
 
 TFormErgebnisse::TFormErgebnisse(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : TAktivierungsDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       IBQSpiele(DMKorvatSpiel->IBDBKorvat,
                 QStringLiteral("select spiel_id, reihenfolge from spiele where wettbewerb_id = :wettbewerb order by reihenfolge")),
       IBQSpiel(DMKorvatSpiel->IBDBKorvat,
@@ -120,17 +120,6 @@ TFormErgebnisse::TFormErgebnisse(QWidget* owner)
     BitBtnAbbrechen->setObjectName(QStringLiteral("BitBtnAbbrechen"));
     BitBtnAbbrechen->setGeometry(433, 282, 113, 30);
     connect(BitBtnAbbrechen, &QPushButton::clicked, this, [this] { done(mrCancel); });
-}
-
-void TFormErgebnisse::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // Loaded when the dialog opens; a message box over it or a visit to another program keeps
-    // what was typed.
-    if (!m_aktiviert) {
-        m_aktiviert = true;
-        FormActivate();
-    }
 }
 
 bool TFormErgebnisse::SucheSpiel(const QString& spielId)

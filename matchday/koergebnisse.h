@@ -1,6 +1,6 @@
 #pragma once
 #include "db/query.h"
-#include <QDialog>
+#include "common/aktivierungsdialog.h"
 #include <QString>
 
 class QCheckBox;
@@ -13,7 +13,7 @@ class QToolButton;
 // The results dialog "Ergebnisse": results of games that were not played in the match window
 // (played elsewhere, decided at the table, or a team did not appear), typed in and saved one
 // game after the other; the arrows save and step through the competition's games in order.
-class TFormErgebnisse : public QDialog {
+class TFormErgebnisse : public TAktivierungsDialog {
     Q_OBJECT
 public:
     explicit TFormErgebnisse(QWidget* owner = nullptr);
@@ -58,15 +58,12 @@ public:
     QString AktuellesSpiel();
 
 public slots:
-    void FormActivate();
+    void FormActivate() override;
     void BitBtnOKClick();
     void SBHochClick();
     void SBDownClick();
     void CBNichtanwesend1Click();
     void CBNichtanwesend2Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void NichtanwesendGeaendert(QCheckBox* box, QCheckBox* andere);
@@ -77,7 +74,6 @@ private:
 
     int m_pos = -1;     // row of IBQSpiele shown
     bool m_gespeichert = false;
-    bool m_aktiviert = false;
 };
 
 extern TFormErgebnisse* FormErgebnisse;

@@ -32,7 +32,7 @@ constexpr int kErsteZeile = 64;
 }
 
 TFormKartenVergeben::TFormKartenVergeben(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : TAktivierungsDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       IBQPersonenMannschaft(DMKorvatSpiel->IBDBKorvat,
                             "select p.vollname, p.person_id from person p "
@@ -183,17 +183,6 @@ void TFormKartenVergeben::fuelleGruende(QComboBox* box, db::Query& liste, const 
             auswahl = box->count() - 1;
     }
     box->setCurrentIndex(auswahl);
-}
-
-void TFormKartenVergeben::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // The rows are loaded once per showing: no window of the program opens over this dialog, so a
-    // later activation would only come from another program and must not drop the scorer's input.
-    if (!m_aktiviert && !event->spontaneous()) {
-        m_aktiviert = true;
-        FormActivate();
-    }
 }
 
 void TFormKartenVergeben::FormActivate()

@@ -1,6 +1,6 @@
 #pragma once
 #include "db/query.h"
-#include <QDialog>
+#include "common/aktivierungsdialog.h"
 #include <QHash>
 #include <QString>
 #include <array>
@@ -16,7 +16,7 @@ class TSpielenSchnittstelle;
 // The cards dialog of the match window: yellow, yellow-red and red cards with reason and time for
 // up to seven players of one team in one game. It edits the game's card rows in `kartevergeben`,
 // which the match window created when it first opened the game.
-class TFormKartenVergeben : public QDialog {
+class TFormKartenVergeben : public TAktivierungsDialog {
     Q_OBJECT
 public:
     static constexpr int Zeilen = 7;
@@ -50,14 +50,11 @@ public:
     // Reason lists of the three card kinds.
     db::Query IBQKGGelb, IBQKGGelbRot, IBQKGRot;
 
-    void FormActivate();
+    void FormActivate() override;
     void BitBtnOKClick();
 
     // The card row id shown in a player row (index 0 is row 1); empty for a hidden row.
     QString KartenZeileId(int zeile) const { return m_zeilen[zeile].id; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // What a player row holds: the nine card columns as read and as edited.
@@ -71,7 +68,6 @@ private:
     void fuelleGruende(QComboBox* box, db::Query& liste, const QString& gewaehlt);
 
     std::array<Zeile, Zeilen> m_zeilen;
-    bool m_aktiviert = false;
 };
 
 namespace kokartenvergeben {

@@ -27,7 +27,7 @@ QFont pixelFont(int pixels)
 }
 
 TFormSpielBearbeiten::TFormSpielBearbeiten(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : TAktivierungsDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       IBQMannschaften1(DMKorvatSpiel->IBDBKorvat, QString::fromLatin1(kMannschaftenSql)),
       IBQMannschaften2(DMKorvatSpiel->IBDBKorvat, QString::fromLatin1(kMannschaftenSql))
 {
@@ -116,15 +116,6 @@ bool TFormSpielBearbeiten::WaehleMannschaft(int Liste, const QString& Mannschaft
         return false;
     box->setCurrentIndex(i);
     return true;
-}
-
-void TFormSpielBearbeiten::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_aktiviert) {
-        m_aktiviert = true;
-        FormActivate();
-    }
 }
 
 void TFormSpielBearbeiten::FormActivate() { DBLookupComboBoxMannschaft1->setFocus(Qt::OtherFocusReason); }

@@ -1,6 +1,6 @@
 #pragma once
 #include "db/query.h"
-#include <QDialog>
+#include "common/aktivierungsdialog.h"
 #include <QString>
 
 class QComboBox;
@@ -10,7 +10,7 @@ class QPushButton;
 
 // The small dialog of "Spiel Einfügen" and "Spiel Ändern": the two sides, chosen from the
 // competition's teams in seeding order, and the game's name. The caller sets the caption.
-class TFormSpielBearbeiten : public QDialog {
+class TFormSpielBearbeiten : public TAktivierungsDialog {
     Q_OBJECT
 public:
     explicit TFormSpielBearbeiten(QWidget* owner = nullptr);
@@ -35,14 +35,10 @@ public:
     bool WaehleMannschaft(int Liste, const QString& MannschaftenId);
 
 public slots:
-    void FormActivate();
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    void FormActivate() override;
 
 private:
     void FuelleListe(db::Query& query, QComboBox* box, const QString& Wettbewerb);
-    bool m_aktiviert = false;
 };
 
 extern TFormSpielBearbeiten* FormSpielBearbeiten;

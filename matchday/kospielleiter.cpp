@@ -21,7 +21,7 @@ const char* const kSchiedsrichter =
 }
 
 TFormSpielleiter::TFormSpielleiter(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : TAktivierungsDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       IBQSpiel(DMKorvatSpiel->IBDBKorvat, "select * from spiele where spiel_id = :Spiel"),
       IBQChief(DMKorvatSpiel->IBDBKorvat, kSchiedsrichter),
@@ -103,16 +103,6 @@ TFormSpielleiter::~TFormSpielleiter()
 {
     if (FormSpielleiter == this)
         FormSpielleiter = nullptr;
-}
-
-void TFormSpielleiter::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // Loaded once per showing: coming back from another program keeps the choices made so far.
-    if (!m_aktiviert && !event->spontaneous()) {
-        m_aktiviert = true;
-        FormActivate();
-    }
 }
 
 bool TFormSpielleiter::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 #include "db/query.h"
-#include <QDialog>
+#include "common/aktivierungsdialog.h"
 #include <QString>
 
 class QButtonGroup;
@@ -14,7 +14,7 @@ class TSpielenSchnittstelle;
 
 // The game's officials and kick-off right: chief, referee 1 and 2, a remark and the team with
 // the kick-off, written into the game's row of `spiele` on OK.
-class TFormSpielleiter : public QDialog {
+class TFormSpielleiter : public TAktivierungsDialog {
     Q_OBJECT
 public:
     explicit TFormSpielleiter(QWidget* owner = nullptr);
@@ -42,14 +42,13 @@ public:
     db::Query IBQChief, IBQSpielleiter, IBQSpielleiter2;
     db::Query IBQSpielleiterEinfueg;
 
-    void FormActivate();
+    void FormActivate() override;
     void BitBtnOKClick();
 
     // Index of the chosen radio item: -1 none, 0 team 1, 1 team 2.
     int AnspielIndex() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -57,7 +56,6 @@ private:
     void waehleAnspiel(int index);
 
     QButtonGroup* m_anspiel = nullptr;
-    bool m_aktiviert = false;
 };
 
 // The dialog while it is open.

@@ -26,7 +26,7 @@ QString ersteZeile(const db::Query& q, const QString& feld) { return q.eof() ? Q
 }
 
 TFormOptionen::TFormOptionen(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : TAktivierungsDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FormOptionen"));
     setWindowTitle(QStringLiteral("Optionen"));
@@ -87,16 +87,6 @@ int TFormOptionen::ItemIndex() const
 }
 
 void TFormOptionen::SetItemIndex(int index) { RGLiveUploadItems[(index >= 0 && index < 3) ? index : 0]->setChecked(true); }
-
-void TFormOptionen::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // Loaded when the dialog opens; coming back to it later keeps what was typed.
-    if (!m_aktiviert) {
-        m_aktiviert = true;
-        FormActivate();
-    }
-}
 
 void TFormOptionen::FormActivate()
 {

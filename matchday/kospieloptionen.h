@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "common/aktivierungsdialog.h"
 #include <QString>
 
 class QButtonGroup;
@@ -13,7 +13,7 @@ class QToolButton;
 // The options dialog "Optionen": the live-upload mode and the address of the live result
 // service, the two values of the settings row that the live publication works with, and a test
 // request to the typed address.
-class TFormOptionen : public QDialog {
+class TFormOptionen : public TAktivierungsDialog {
     Q_OBJECT
 public:
     explicit TFormOptionen(QWidget* owner = nullptr);
@@ -36,15 +36,11 @@ public:
     int AntwortMs = 5000;
 
 public slots:
-    void FormActivate();
+    void FormActivate() override;
     void BitBtnOKClick();
     void SBAPITestClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    bool m_aktiviert = false;
 };
 
 extern TFormOptionen* FormOptionen;

@@ -50,7 +50,7 @@ QToolButton* knopf(QWidget* parent, const char* name, const QString& caption, QR
 }
 
 TFormVierMeter::TFormVierMeter(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : TAktivierungsDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       IBQVierMeter(DMKorvatSpiel->IBDBKorvat,
                    "select v.reihenfolge, p.vollname, v.getroffen, v.viermeter_id, v.mannschaften_id, v.zeit, v.art "
                    "from viermeter v join person p on p.person_id = v.person_id where v.spiel_id = :spiel "
@@ -201,15 +201,6 @@ void TFormVierMeter::gruppeGedrueckt(QToolButton* knopf, bool gedrueckt)
     for (QToolButton* b : m_gruppe)
         if (b != knopf)
             b->setChecked(false);
-}
-
-void TFormVierMeter::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_aktiviert && !event->spontaneous()) {
-        m_aktiviert = true;
-        FormActivate();
-    }
 }
 
 void TFormVierMeter::holeSpieler(db::Query& spieler, const QString& mannschaft, QLabel* name1, QString& id1,

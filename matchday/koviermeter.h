@@ -1,6 +1,6 @@
 #pragma once
 #include "db/query.h"
-#include <QDialog>
+#include "common/aktivierungsdialog.h"
 #include <QString>
 #include <QVector>
 
@@ -16,7 +16,7 @@ class TSpielenSchnittstelle;
 // Records who scored: in the goal protocol every goal of the match window with its scorer and
 // minute, in the four-metre shoot-out every shot with its shooter and whether it hit. The rows go
 // to `viermeter`; hits raise the match window's counters and rewrite the scoreboard row at once.
-class TFormVierMeter : public QDialog {
+class TFormVierMeter : public TAktivierungsDialog {
     Q_OBJECT
 public:
     explicit TFormVierMeter(QWidget* owner = nullptr);
@@ -66,7 +66,7 @@ public:
     db::Query IBQVierMeterEinfueg;
     db::Query IBQOptionen;
 
-    void FormActivate();
+    void FormActivate() override;
     void HoleVierMeter();
 
     void SBTreffer1LinksClick();
@@ -98,9 +98,6 @@ public slots:
     // The dialog is left only with OK.
     void reject() override {}
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void treffer(const QString& spieler, const QString& mannschaft, bool links);
     void daneben(const QString& spieler, const QString& mannschaft);
@@ -115,7 +112,6 @@ private:
     QStandardItemModel* m_modell = nullptr;
     QVector<Zeile> m_liste;
     QVector<QToolButton*> m_gruppe;
-    bool m_aktiviert = false;
 };
 
 // The dialog while it is open.

@@ -12,7 +12,7 @@
 TFormPerson* FormPerson = nullptr;
 
 TFormPerson::TFormPerson(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : TAktivierungsDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FormPerson"));
     setWindowTitle(QStringLiteral("Spielleiter Einfügen"));
@@ -41,15 +41,6 @@ TFormPerson::TFormPerson(QWidget* owner)
     BitBtnAbbrechen->setObjectName(QStringLiteral("BitBtnAbbrechen"));
     BitBtnAbbrechen->setGeometry(269, 120, 113, 30);
     connect(BitBtnAbbrechen, &QPushButton::clicked, this, [this] { done(mrCancel); });
-}
-
-void TFormPerson::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_aktiviert) {
-        m_aktiviert = true;
-        FormActivate();
-    }
 }
 
 void TFormPerson::FormActivate() { EditName->setFocus(Qt::OtherFocusReason); }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "common/aktivierungsdialog.h"
 #include <QString>
 
 class QLabel;
@@ -8,7 +8,7 @@ class QPushButton;
 
 // "Spielleiter Einfügen": adds a referee to the competition Wettbew by surname and first name,
 // reusing a person of exactly that name.
-class TFormPerson : public QDialog {
+class TFormPerson : public TAktivierungsDialog {
     Q_OBJECT
 public:
     explicit TFormPerson(QWidget* owner = nullptr);
@@ -23,14 +23,10 @@ public:
     QPushButton* BitBtnAbbrechen = nullptr;
 
 public slots:
-    void FormActivate();
+    void FormActivate() override;
     void BitBtnOKClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    bool m_aktiviert = false;
 };
 
 extern TFormPerson* FormPerson;
