@@ -187,6 +187,13 @@ void TFormKartenVergeben::fuelleGruende(QComboBox* box, db::Query& liste, const 
 
 void TFormKartenVergeben::FormActivate()
 {
+    // Rows that could not be loaded are never saved: OK loads them again first.
+    m_geladen = false;   // and stays so when the database refuses
+    m_geladen = datenbank::Versuche("Die Karten sind nicht geladen.", [this] { Laden(); });
+}
+
+void TFormKartenVergeben::Laden()
+{
     RoteKarteGesetzt = false;
     for (int z = 0; z < Zeilen; ++z) {
         zeigeZeile(z, false);
@@ -248,8 +255,21 @@ void TFormKartenVergeben::FormActivate()
 
 void TFormKartenVergeben::BitBtnOKClick()
 {
+    if (!m_geladen) {
+        FormActivate();   // the scorer sees the stored cards before anything is saved
+        return;
+    }
     // All changed rows in one transaction: an error leaves every row as it was, and the dialog
     // stays open with the scorer's input.
+    if (!datenbank::Versuche("Die Karten sind nicht gespeichert.", [this] { Speichern(); }))
+        return;
+    RoteKarteGesetzt = (!m_zeilen[0].id.isEmpty() && DBCBRot[0]->isChecked()) ||
+                       (!m_zeilen[1].id.isEmpty() && DBCBRot[1]->isChecked());
+    accept();
+}
+
+void TFormKartenVergeben::Speichern()
+{
     db::Transaction tra(DMKorvatSpiel->IBDBKorvat);
     bool geschrieben = false;
     for (int z = 0; z < Zeilen; ++z) {
@@ -276,10 +296,6 @@ void TFormKartenVergeben::BitBtnOKClick()
         tra.commit();
     for (int z = 0; z < Zeilen; ++z)
         m_zeilen[z].gelesen = m_zeilen[z].werte;
-
-    RoteKarteGesetzt = (!m_zeilen[0].id.isEmpty() && DBCBRot[0]->isChecked()) ||
-                       (!m_zeilen[1].id.isEmpty() && DBCBRot[1]->isChecked());
-    accept();
 }
 
 namespace kokartenvergeben {
@@ -290,7 +306,8 @@ void KartenVergeben(TSpielenSchnittstelle& fenster, bool links)
     dialog.KartenMannschaft = links ? fenster.HoleMLinksId() : fenster.HoleMRechtsId();
 
     dialog.IBQPersonenMannschaft.setParam("Mannschaft", dialog.KartenMannschaft);
-    dialog.IBQPersonenMannschaft.open();
+    if (!datenbank::Versuche("Die Karten können nicht geöffnet werden.", [&] { dialog.IBQPersonenMannschaft.open(); }))
+        return;
     if (dialog.IBQPersonenMannschaft.isEmpty()) {
         ZeigeMeldung(fenster.HoleFenster(), "Karten Vergeben   ---   Meldung", "Es sind keine Sportler zugeordnet!!!",
                      false, true);
@@ -312,7 +329,7 @@ void KartenVergeben(TSpielenSchnittstelle& fenster, bool links)
     fenster.SetzeSTSpielstandlinks(QString::number(toreLinks));
     fenster.SetzeSTSpielstandrechts(QString::number(toreRechts));
     if (fenster.HoleBlitztabelle() == "1")
-        fenster.SetzeToreSofort(fenster.HoleSTSpielstandlinks(), fenster.HoleSTSpielstandrechts());
+        fenster.SetzeToreSofort();
     fenster.SetzeAnzeigeKomplett(true);
 }
 

@@ -63,11 +63,14 @@ private:
         QHash<QString, QString> gelesen;
         QHash<QString, QString> werte;
     };
+    void Laden();
+    void Speichern();
     void baueZeile(int zeile);
     void zeigeZeile(int zeile, bool sichtbar);
     void fuelleGruende(QComboBox* box, db::Query& liste, const QString& gewaehlt);
 
     std::array<Zeile, Zeilen> m_zeilen;
+    bool m_geladen = false;   // the rows shown are the stored ones
 };
 
 namespace kokartenvergeben {

@@ -21,7 +21,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <type_traits>
 
@@ -86,6 +89,12 @@ TFormSpielen::TFormSpielen(QWidget* owner)
     Timer = new TMyThreadTimer(this);
     Timer->SetInterval(300);
     Timer->OnTimer = [this](TMyThreadTimer*) { Sicher([this] { TimerEvent(); }); };
+
+    // Every few seconds while the database lacks part of the window's state.
+    TimerNachholen = new QTimer(this);
+    TimerNachholen->setObjectName(QStringLiteral("TimerNachholen"));
+    TimerNachholen->setInterval(3000);
+    connect(TimerNachholen, &QTimer::timeout, this, [this] { Sicher([this] { Nachholen(); }); });
 }
 
 TFormSpielen::~TFormSpielen()
@@ -297,9 +306,67 @@ void TFormSpielen::Sicher(const std::function<void()>& Handler)
 {
     try {
         Handler();
+    } catch (const db::Error& e) {
+        // A step that found the database out of reach after the window's own state was taken
+        // care of (the live publication, say) is part of the outage already reported.
+        if (datenbank::Weg(e) && m_aktiviert && !m_geschlossen)
+            Ausfall(&e);
+        else
+            KorvatApplication::showCurrentException();
     } catch (...) {
         KorvatApplication::showCurrentException();
     }
+}
+
+namespace spielzeit {
+
+int Minuten(int gespeichert) { return std::clamp(gespeichert, 0, kMaxMinuten); }
+
+quint32 Laenge(qint64 M, qint64 S)
+{
+    return quint32(std::clamp<qint64>(M * 60000 + S * 1000, 0, std::numeric_limits<qint32>::max()));
+}
+
+int Spielzeit()
+{
+    db::Query& q = DMKorvatSpiel->IBQSpielzeit;
+    if (q.isEmpty())
+        return 0;   // a competition without its discipline
+    q.first();
+    return Minuten(q.integer(QStringLiteral("spielzeit")));
+}
+
+}
+
+namespace datenbank {
+
+bool Weg(const db::Error& e)
+{
+    // A refused value leaves the connection standing; a lost one is dropped, and a failed
+    // connect never made one.
+    return e.connectionLost() || !DMKorvatSpiel || !DMKorvatSpiel->IBDBKorvat.connected();
+}
+
+void MeldeNichtAusgefuehrt(const QString& Was, const db::Error& e)
+{
+    KorvatApplication::showError(Was + QStringLiteral(" Die Datenbank antwortet nicht (%1). Bitte wiederholen, sobald "
+                                                      "sie wieder antwortet")
+                                           .arg(e.message()));
+}
+
+bool Versuche(const QString& Was, const std::function<void()>& Befehl)
+{
+    try {
+        Befehl();
+        return true;
+    } catch (const db::Error& e) {
+        if (!Weg(e))
+            throw;
+        MeldeNichtAusgefuehrt(Was, e);
+        return false;
+    }
+}
+
 }
 
 QWidget* TFormSpielen::MeldungsBesitzer()
@@ -338,14 +405,7 @@ QString TFormSpielen::LiveUpload()
     return q.text(QStringLiteral("liveupload"));
 }
 
-int TFormSpielen::SpielzeitMinuten() const
-{
-    db::Query& q = DMKorvatSpiel->IBQSpielzeit;
-    if (q.isEmpty())
-        return 0;   // a competition without its discipline
-    q.first();
-    return q.integer(QStringLiteral("spielzeit"));
-}
+int TFormSpielen::SpielzeitMinuten() const { return spielzeit::Spielzeit(); }
 
 QString TFormSpielen::ZeitText(int M, int S)
 {
@@ -356,7 +416,7 @@ namespace {
 
 int zahl(const db::Query& q, const QString& feld) { return q.eof() ? 0 : q.integer(feld); }
 
-// Goals of a side as stored: empty and "*" (team did not appear) count 0.
+// Goals of a side as stored: empty, "*" (team did not appear) and a count below zero read as 0.
 int tore(const QString& text)
 {
     const QString t = text.trimmed();
@@ -366,7 +426,7 @@ int tore(const QString& text)
     const int v = t.toInt(&ok);
     if (!ok)
         throw db::Error(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text));
-    return v;
+    return std::max(v, 0);
 }
 
 }
@@ -434,11 +494,12 @@ void TFormSpielen::FormActivate()
     MRest = SpielzeitMinuten();
     SRest = 0;
 
-    MVLRechts = zahl(IBQWettb, QStringLiteral("verletzungszeit"));
+    // An allowance below zero counts as none; no countdown made of one counts up or wraps.
+    MVLRechts = spielzeit::Minuten(zahl(IBQWettb, QStringLiteral("verletzungszeit")));
     SVLRechts = 0;
-    MPausenZeit = zahl(IBQWettb, QStringLiteral("pausenzeit"));
+    MPausenZeit = spielzeit::Minuten(zahl(IBQWettb, QStringLiteral("pausenzeit")));
     SPausenZeit = 0;
-    Verletzungszeit = zahl(IBQWettb, QStringLiteral("verletzungszeit"));
+    Verletzungszeit = MVLRechts;
 
     MLinksId = Spielwert(QStringLiteral("mannschaft1_id"));
     MRechtsId = Spielwert(QStringLiteral("mannschaft2_id"));
@@ -540,9 +601,17 @@ void TFormSpielen::FormClose()
 void TFormSpielen::done(int r)
 {
     if (r != mrNone && isVisible()) {
+        // What the database still lacked of the game in the window is over with it.
+        m_geschlossen = true;
+        TimerNachholen->stop();
+        m_offen = 0;
         // The result is stored before this point; a failure here is reported and the window
         // still closes.
-        Sicher([this] { FormClose(); });
+        try {
+            FormClose();
+        } catch (...) {
+            KorvatApplication::showCurrentException();
+        }
     }
     QDialog::done(r);
 }
@@ -562,15 +631,9 @@ void TFormSpielen::closeEvent(QCloseEvent* event)
 
 void TFormSpielen::SetzeBlitzdaten(bool Aktuell)
 {
-    kolive::Blitzdaten d;
-    d.Spiel = Spiel;
-    d.Aktuell = Aktuell;
-    d.spieltag2 = Spielwert(QStringLiteral("spieltag2"));
-    d.Bereitsgespielt = Bereitsgespielt;
-    d.SeitenTausch = SeitenTausch;
-    d.Spielstandlinks = STSpielstandlinks->text();
-    d.Spielstandrechts = STSpielstandrechts->text();
-    kolive::SetzeBlitzdaten(DMKorvatSpiel->IBDBKorvat, d);
+    // Written with the rest of the window's state (owed while the database is out of reach).
+    m_blitzAktuell = Aktuell;
+    Schreibe(TeilBlitz);
 }
 
 void TFormSpielen::XMLLiveStandard()

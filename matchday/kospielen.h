@@ -12,6 +12,7 @@ class QBuffer;
 class QButtonGroup;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class TMyThreadTimer;
 
@@ -30,6 +31,12 @@ protected:
 // caller sets Wettbew, Spiel and Bereitsgespielt and shows it modally; the window loads itself
 // from the database when shown, drives the scoreboard through the court's display row and the
 // signal procedures, and is left only by OK or Abbrechen with the clock stopped.
+//
+// The game lives in the window: every command changes the window first and then writes the
+// window's state through one writer. While the database cannot be reached, the writer keeps what
+// it owes, says so once and writes the current state again every few seconds; commands that must
+// be stored to take effect (OK, Abbrechen, halves, overtime, side change) say that they did not
+// and can be repeated.
 //
 // Created but never shown, with only Wettbew set, it serves XMLLiveStandard alone.
 class TFormSpielen : public QDialog, public TSpielenSchnittstelle {
@@ -96,6 +103,9 @@ public:
     QPushButton* BitBtnOK = nullptr;
     QPushButton* BitBtnAbbrechen = nullptr;
 
+    // While the database lacks part of the window's state: writes it again every few seconds.
+    QTimer* TimerNachholen = nullptr;
+
     QMenu* PMSpiel = nullptr;
     QAction* N2HalbzeitSetzen1 = nullptr;
     QAction* Verlaengerung = nullptr;
@@ -133,6 +143,8 @@ public:
     QString UhrAbwaerts(int& M, int& S);
     void UhrStarten();
     void UhrAnhalten();
+    void UhrStoppen();
+    bool SpielzeitLaeuft() const;
     void SetzeMenue();
     void TimerEvent();
     void SBStartenClick();
@@ -163,6 +175,11 @@ public:
     void RestspielzeitClick();
     void VLZeitClick();
     void PausenzeitClick();
+
+    // The window's state that the database still lacks, written again now (TimerNachholen).
+    void Nachholen();
+    // Parts of the window's state not yet in the database (Teil flags); 0 when it has all.
+    unsigned Offen() const { return m_offen; }
 
     // Live publication.
     void SetzeBlitzdaten(bool Aktuell);
@@ -198,7 +215,7 @@ public:
     QString HoleMannschaft1() const override { return Spielwert(QStringLiteral("mannschaft1")); }
     QString HoleMannschaft2() const override { return Spielwert(QStringLiteral("mannschaft2")); }
     QString HoleBlitztabelle() const override { return Option(QStringLiteral("Blitztabelle")); }
-    void SetzeToreSofort(const QString& links, const QString& rechts) override;
+    void SetzeToreSofort() override;
 
     // The clock text: minutes, ":" and two-digit seconds (7:05, 0:00, 12:30).
     static QString ZeitText(int M, int S);
@@ -219,6 +236,28 @@ private:
     // Which countdown runs, to take its last value when it is stopped.
     enum class Countdown { Keiner, Spielzeit, VLZeit, Pause };
 
+public:
+    // The parts of the window's state the database receives, in the order they are written.
+    enum Teil : unsigned {
+        TeilTore = 1,          // tore1/tore2 of the game row (immediate score write)
+        TeilAnzeige = 2,       // the court's display row
+        TeilTor1 = 4,          // TOR1
+        TeilSpielstart = 8,    // SPIELSTART1
+        TeilUhr = 16,          // STARTZEIT1 while the playing time runs, else STOPZEIT1
+        TeilBlitz = 32,        // the game row for the live standings
+    };
+
+private:
+    // What a command that changes the course of the game changes in the window, to take it back
+    // when its write fails.
+    struct Stand {
+        QString halbzeit, haelfte, spielzeit, nameLinks, nameRechts, standLinks, standRechts, linksId, rechtsId;
+        int mRest = 0, sRest = 0, tLinks = 0, tRechts = 0;
+        bool tausch = false;
+    };
+    Stand HoleStand() const;
+    void SetzeStand(const Stand& s);
+
     // What the court index selects, from a fixed table: option, table procedure, sound column.
     struct Flaeche {
         QString gedreht;
@@ -234,6 +273,20 @@ private:
     void KartenZeilen();
     void TabellenAnfrage();
     void SetzeAnzeige(const QString& Option, db::Query& Einfuegen);
+    void SchreibeAnzeige();
+    // The one writer of the window's state: adds Teile to what the database lacks and writes all
+    // of it. Schreibe keeps it as owed when the database cannot be reached (reported once, written
+    // again by TimerNachholen); SchreibeOffenes throws.
+    void Schreibe(unsigned Teile);
+    void SchreibeOffenes(unsigned Teile);
+    // The database found out of reach: the retry runs, and the first time it is said (by e's
+    // report, or already by the command that found it when e is null).
+    void Ausfall(const db::Error* e);
+    bool Versuche(const QString& Was, const std::function<void()>& Befehl);
+    // A command that changes the course of the game: Aendern changes the window, Zuerst and Teile
+    // are its writes. When they fail, the window is taken back and the command can be repeated.
+    bool Verlauf(const QString& Was, unsigned Teile, const std::function<void()>& Aendern,
+                 const std::function<void()>& Zuerst = {});
     void LadeSpielendeTon();
     void LautstaerkeSchritt();
     void Signal(db::StoredProc& Prozedur);
@@ -266,6 +319,10 @@ private:
     bool m_blitzGeschrieben = false;
     bool m_tonErzeugt = false;
     Countdown m_laeuft = Countdown::Keiner;
+    unsigned m_offen = 0;           // Teil flags the database lacks
+    bool m_gemeldet = false;        // the database out of reach was reported
+    bool m_geschlossen = false;
+    bool m_blitzAktuell = true;     // the owed live standings row is the running game's
 };
 
 // The match window on screen; the caller stores each new one here.

@@ -1,7 +1,10 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 
 class QWidget;
+namespace db { class Error; }
 
 // What the match window's dialogs (cards, goal protocol and four-metre shoot-out, referees) need
 // from the match window while it plays a game. The match window implements it; the dialogs read
@@ -52,12 +55,45 @@ public:
     // `Blitztabelle` of the options row the window loaded when it was shown.
     virtual QString HoleBlitztabelle() const = 0;
 
-    // The immediate score write with the window's `IBQToreUpdate` (committed): `tore1` := links and
-    // `tore2` := rechts, exchanged while the sides are changed, so that `tore1` always holds the
-    // goals of team 1. links and rechts are score texts of the left and the right side.
-    virtual void SetzeToreSofort(const QString& links, const QString& rechts) = 0;
+    // The immediate score write with the window's `IBQToreUpdate` (committed): `tore1` and `tore2`
+    // from the two goal counters, exchanged while the sides are changed, so that `tore1` always
+    // holds the goals of team 1.
+    virtual void SetzeToreSofort() = 0;
 
     // Rewrites the court's scoreboard row from the counters; with AnzeigeEvent the scoreboard is
     // signalled (`TOR1`).
+    //
+    // While the database cannot be reached, the match window keeps these two writes as owed, says
+    // so once and writes its state again every few seconds until the database answers; they throw
+    // only when the database refuses a value.
     virtual void SetzeAnzeigeKomplett(bool AnzeigeEvent) = 0;
 };
+
+// Clock values as the database holds them (playing time, injury and pause allowances, in whole
+// minutes), bounded alike by the match window and its dialogs.
+namespace spielzeit {
+// The most minutes a countdown can have: with 59 seconds and the extra second of a start it still
+// fits into 31 bits of milliseconds, as the scoreboard bounds its countdown.
+constexpr int kMaxMinuten = 35790;
+// Stored minutes: below zero count as zero, above kMaxMinuten as kMaxMinuten.
+int Minuten(int gespeichert);
+// The length in ms of a countdown of M minutes and S seconds: never negative, never beyond 31 bits.
+quint32 Laenge(qint64 M, qint64 S);
+// The playing time of a half in minutes, bounded, as the match window loaded it for its competition
+// (the data module's `IBQSpielzeit`); 0 for a competition without its discipline.
+int Spielzeit();
+}
+
+// The local database out of reach while the match window plays.
+namespace datenbank {
+// The error means that the database cannot be reached (connection lost, or no connection could be
+// made), not that it refused a value.
+bool Weg(const db::Error& e);
+// Runs a command or an entry that writes or reads the database. When the database cannot be
+// reached, it reports that the command did not take effect (Was says what did not happen, and the
+// scorer is asked to repeat it once the database answers) and returns false. A value the database
+// refuses is thrown on, to be reported with the database's text.
+bool Versuche(const QString& Was, const std::function<void()>& Befehl);
+// Versuche's report: Was did not take effect, the database could not be reached (e).
+void MeldeNichtAusgefuehrt(const QString& Was, const db::Error& e);
+}

@@ -46,16 +46,17 @@ const QString kKorrekturMeldung =
 
 // Goals ------------------------------------------------------------------------------------
 
-void TFormSpielen::ToreSchreiben() { SetzeToreSofort(STSpielstandlinks->text(), STSpielstandrechts->text()); }
-
-void TFormSpielen::SetzeToreSofort(const QString& links, const QString& rechts)
+void TFormSpielen::ToreSchreiben()
 {
     // tore1 always receives team 1's goals, whichever side it is shown on.
+    const QString links = QString::number(TLinks), rechts = QString::number(TRechts);
     IBQToreUpdate.setParam(QStringLiteral("Spiel"), Spiel);
     IBQToreUpdate.setParam(QStringLiteral("Tore1"), SeitenTausch ? rechts : links);
     IBQToreUpdate.setParam(QStringLiteral("Tore2"), SeitenTausch ? links : rechts);
     IBQToreUpdate.exec();
 }
+
+void TFormSpielen::SetzeToreSofort() { Schreibe(TeilTore); }
 
 void TFormSpielen::TorZaehlen(bool Links, int Schritt)
 {
@@ -66,9 +67,8 @@ void TFormSpielen::TorZaehlen(bool Links, int Schritt)
         return;   // no count beyond the range
     zaehler += Schritt;
     (Links ? STSpielstandlinks : STSpielstandrechts)->setText(QString::number(zaehler));
-    if (Option(QStringLiteral("Blitztabelle")) == QLatin1String("1"))
-        ToreSchreiben();
-    SetzeAnzeigeKomplett(true);
+    const bool sofort = Option(QStringLiteral("Blitztabelle")) == QLatin1String("1");
+    Schreibe((sofort ? TeilTore : 0u) | TeilAnzeige | TeilTor1);
     if (LiveUpload() == QLatin1String("2")) {
         SetzeBlitzdaten(true);
         XMLLiveStandard();
@@ -136,12 +136,12 @@ void TFormSpielen::HalbzeitEndeClick()
         SBAnhalten->setChecked(true);
         UhrAnhalten();
     }
-    MRest = SpielzeitMinuten();
-    SRest = 0;
-    STSpielzeit->setText(ZeitText(MRest, SRest));
-    STHalbzeit->setText(QStringLiteral("2"));
-    SetzeAnzeigeKomplett(false);
-    SetzeSpielStart();
+    Verlauf(QStringLiteral("Das Halbzeitende ist nicht gesetzt."), TeilAnzeige | TeilSpielstart, [this] {
+        MRest = SpielzeitMinuten();
+        SRest = 0;
+        STSpielzeit->setText(ZeitText(MRest, SRest));
+        STHalbzeit->setText(QStringLiteral("2"));
+    });
 }
 
 void TFormSpielen::SBHalbzeitWechselnClick()
@@ -156,47 +156,50 @@ void TFormSpielen::SBHalbzeitWechselnClick()
     if (!FrageJaNein(this, QStringLiteral("Halbzeit Abfrage"), QStringLiteral("Wollen sie wirklich die 2. Halbzeit aktivieren?")))
         return;
 
-    STHalbzeit->setText(QStringLiteral("2"));
-    MRest = SpielzeitMinuten();
-    SRest = 0;
-    STSpielzeit->setText(ZeitText(MRest, SRest));
-    SeitenWechseln();
-
-    // halbzeittore1 is team 1's score, whichever side it was shown on.
-    IBQHalbzeitergebnis.setParam(QStringLiteral("Spiel"), Spiel);
-    if (SeitenTausch) {
-        IBQHalbzeitergebnis.setParam(QStringLiteral("Tore1"), STSpielstandlinks->text());
-        IBQHalbzeitergebnis.setParam(QStringLiteral("Tore2"), STSpielstandrechts->text());
-        SeitenTausch = false;
-    } else {
-        IBQHalbzeitergebnis.setParam(QStringLiteral("Tore2"), STSpielstandlinks->text());
-        IBQHalbzeitergebnis.setParam(QStringLiteral("Tore1"), STSpielstandrechts->text());
-        SeitenTausch = true;
-    }
-    IBQHalbzeitergebnis.exec();
-    UhrAnhalten();
+    // halbzeittore1 is team 1's score, whichever side it is shown on.
+    const QString tore1 = SeitenTausch ? STSpielstandrechts->text() : STSpielstandlinks->text();
+    const QString tore2 = SeitenTausch ? STSpielstandlinks->text() : STSpielstandrechts->text();
+    Verlauf(
+        QStringLiteral("Die 2. Halbzeit ist nicht gesetzt."), TeilAnzeige | TeilUhr,
+        [this] {
+            STHalbzeit->setText(QStringLiteral("2"));
+            MRest = SpielzeitMinuten();
+            SRest = 0;
+            STSpielzeit->setText(ZeitText(MRest, SRest));
+            SeitenWechseln();
+            SeitenTausch = !SeitenTausch;
+            UhrStoppen();
+        },
+        [&] {
+            IBQHalbzeitergebnis.setParam(QStringLiteral("Spiel"), Spiel);
+            IBQHalbzeitergebnis.setParam(QStringLiteral("Tore1"), tore1);
+            IBQHalbzeitergebnis.setParam(QStringLiteral("Tore2"), tore2);
+            IBQHalbzeitergebnis.exec();
+        });
 }
 
 void TFormSpielen::VerlaengerungClick()
 {
     if (!UhrSteht(kKorrekturMeldung))
         return;
-    STHalbzeit->setText(QStringLiteral("Verlängerung"));
-    StaticText3->setText(QString());
-    MRest = SpielzeitMinuten();
-    SRest = 0;
-    STSpielzeit->setText(ZeitText(MRest, SRest));
-    UhrAnhalten();
+    Verlauf(QStringLiteral("Die Verlängerung ist nicht gesetzt."), TeilAnzeige | TeilUhr, [this] {
+        STHalbzeit->setText(QStringLiteral("Verlängerung"));
+        StaticText3->setText(QString());
+        MRest = SpielzeitMinuten();
+        SRest = 0;
+        STSpielzeit->setText(ZeitText(MRest, SRest));
+        UhrStoppen();
+    });
 }
 
 void TFormSpielen::SeiteClick()
 {
     if (!UhrSteht(kKorrekturMeldung))
         return;
-    SeitenWechseln();
-    SeitenTausch = !SeitenTausch;
-    SetzeAnzeigeKomplett(false);
-    SetzeSpielStart();
+    Verlauf(QStringLiteral("Die Seiten sind nicht getauscht."), TeilAnzeige | TeilSpielstart, [this] {
+        SeitenWechseln();
+        SeitenTausch = !SeitenTausch;
+    });
 }
 
 void TFormSpielen::MHalbzeitClick()
@@ -221,10 +224,8 @@ void TFormSpielen::Korrektur(const QString& Titel, int& M, int& S, TSpielText* A
         M = dialog->UpDownMinuten->Position();
         S = dialog->UpDownSekunden->Position();
         Anzeige->setText(ZeitText(M, S));
-        if (Spielzeit) {
-            SetzeAnzeigeKomplett(false);
-            SetzeSpielStart();
-        }
+        if (Spielzeit)
+            Schreibe(TeilAnzeige | TeilSpielstart);
     }
     delete dialog;
 }
@@ -266,10 +267,19 @@ void TFormSpielen::BitBtnOKClick()
         q.setParamNull(QStringLiteral("Spielende"));
     else
         q.setParam(QStringLiteral("Spielende"), spielende);
-    q.exec();
+    // A result that is not stored keeps the window open with the game as shown, to be ended
+    // again.
+    if (!Versuche(QStringLiteral("Das Ergebnis ist nicht gespeichert."), [&q] { q.exec(); }))
+        return;
+    if (q.rowsAffected() == 0) {
+        ZeigeMeldung(this, kSpielMeldung,
+                     QStringLiteral("Das Ergebnis ist nicht gespeichert: das Spiel ist nicht mehr in der Datenbank !!!"));
+        return;
+    }
     // Played only once the result is stored: a failed write leaves the flag as it was.
     Bereitsgespielt = true;
     m_blitzGeschrieben = false;
+    m_offen &= ~unsigned(TeilTore | TeilBlitz);   // the stored result holds the goals
 
     const QString modus = LiveUpload();
     if (modus == QLatin1String("1") || modus == QLatin1String("2")) {
@@ -287,7 +297,10 @@ void TFormSpielen::BitBtnAbbrechenClick()
                      QStringLiteral("Wollen Sie wirklich ohne Übernahme der Daten beenden?")))
         return;
 
-    SchreibeZeileWieGezeigt(m_gespieltBeimZeigen ? QStringLiteral("J") : QStringLiteral("N"), false);
+    if (!Versuche(QStringLiteral("Das Spiel ist nicht zurückgesetzt."), [this] {
+            SchreibeZeileWieGezeigt(m_gespieltBeimZeigen ? QStringLiteral("J") : QStringLiteral("N"), false);
+        }))
+        return;
 
     if (LiveUpload() == QLatin1String("2"))
         XMLLiveStandard();

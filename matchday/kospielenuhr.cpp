@@ -40,31 +40,39 @@ void TFormSpielen::NimmLaufendeUhr()
     m_laeuft = Countdown::Keiner;
 }
 
+// Every clock command changes the window first (countdown, labels, buttons) and writes last: the
+// clock goes on in the window whatever the database does.
+
+bool TFormSpielen::SpielzeitLaeuft() const { return SBStarten->isChecked() && m_laeuft == Countdown::Spielzeit; }
+
 void TFormSpielen::UhrStarten()
 {
     MVLRechts = Verletzungszeit;
     SVLRechts = 0;
     // One second more than shown, so the value shown at the start stays for a full second; the
     // shown and stored time is not raised by it.
-    Radballzeit = quint32(MRest) * 60000u + quint32(SRest + 1) * 1000u;
+    Radballzeit = spielzeit::Laenge(MRest, SRest + 1);
     Startzeit = platform::GetTickCount();
     m_laeuft = Countdown::Spielzeit;
     STVLZeitrechts->setText(ZeitText(MVLRechts, SVLRechts));
     Timer->SetEnabled(true);
-    if (Spielflaeche == QLatin1String("0"))
-        Signal(DMKorvatSpiel->IBStPStartZeit1);
+    SetzeMenue();
+    // The row says that the countdown runs, and from when, before the scoreboard is told.
+    Schreibe(TeilAnzeige | TeilUhr);
+}
+
+void TFormSpielen::UhrStoppen()
+{
+    Timer->SetEnabled(false);
+    NimmLaufendeUhr();
+    STVLZeitrechts->setText(ZeitText(MVLRechts, SVLRechts));
     SetzeMenue();
 }
 
 void TFormSpielen::UhrAnhalten()
 {
-    Timer->SetEnabled(false);
-    NimmLaufendeUhr();
-    SetzeAnzeigeKomplett(false);
-    STVLZeitrechts->setText(ZeitText(MVLRechts, SVLRechts));
-    if (Spielflaeche == QLatin1String("0"))
-        Signal(DMKorvatSpiel->IBStPStopZeit1);
-    SetzeMenue();
+    UhrStoppen();
+    Schreibe(TeilAnzeige | TeilUhr);
 }
 
 void TFormSpielen::SetzeMenue()
@@ -125,11 +133,10 @@ void TFormSpielen::TimerEvent()
             SoundGesetzt = true;
         }
         if (MRest == 0 && SRest == 0) {
-            UhrAnhalten();
             SBAnhalten->setChecked(true);
-            SetzeMenue();
             if (SoundVorhanden && m_tonErzeugt)
                 platform::audio::ChannelPlay(SoundStream, true);
+            UhrAnhalten();
         }
     }
 }
@@ -160,19 +167,21 @@ void TFormSpielen::VerletzungRechtsClick()
     // The countdown that ran stops where it stands (the scoreboard is told), then the injury
     // time counts from its allowance, without an extra second.
     SBVLZeitrechts->setChecked(true);
-    UhrAnhalten();
-    Radballzeit = quint32(MVLRechts) * 60000u + quint32(SVLRechts) * 1000u;
+    UhrStoppen();
+    Radballzeit = spielzeit::Laenge(MVLRechts, SVLRechts);
     Startzeit = platform::GetTickCount();
     m_laeuft = Countdown::VLZeit;
     Timer->SetEnabled(true);
+    Schreibe(TeilAnzeige | TeilUhr);
 }
 
 void TFormSpielen::SBHalbzeitClick()
 {
-    UhrAnhalten();
+    UhrStoppen();
     Timer->SetEnabled(true);
-    Radballzeit = quint32(MPausenZeit) * 60000u + quint32(SPausenZeit + 1) * 1000u;
+    Radballzeit = spielzeit::Laenge(MPausenZeit, SPausenZeit + 1);
     Startzeit = platform::GetTickCount();
     m_laeuft = Countdown::Pause;
     SBHalbzeit->setChecked(true);
+    Schreibe(TeilAnzeige | TeilUhr);
 }

@@ -1,6 +1,6 @@
 #include "matchday/kospielkorrekturen.h"
 #include "common/mifehler.h"
-#include "matchday/dmkospiel.h"
+#include "matchday/kospielenschnittstelle.h"
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -108,15 +108,6 @@ QLineEdit* zahlenFeld(QWidget* parent, const char* name, int digits, const QRect
     return e;
 }
 
-int spielzeit()
-{
-    db::Query& q = DMKorvatSpiel->IBQSpielzeit;
-    if (q.isEmpty())
-        return 0;
-    q.first();
-    return q.integer(QStringLiteral("spielzeit"));
-}
-
 }
 
 TFormspielkorrekturen::TFormspielkorrekturen(QWidget* owner)
@@ -179,13 +170,13 @@ void TFormspielkorrekturen::showEvent(QShowEvent* event)
 
 void TFormspielkorrekturen::FormActivate()
 {
-    UpDownMinuten->SetMax(spielzeit());
+    UpDownMinuten->SetMax(spielzeit::Spielzeit());
     update();
 }
 
 void TFormspielkorrekturen::BitBtnOKClick()
 {
-    const int P = spielzeit();
+    const int P = spielzeit::Spielzeit();
     const QString minuten = EMinuten->text().trimmed();
     const QString sekunden = ESekunden->text().trimmed();
     bool mOk = false, sOk = false;

@@ -225,6 +225,29 @@ void TFormVierMeter::holeSpieler(db::Query& spieler, const QString& mannschaft, 
 
 void TFormVierMeter::FormActivate()
 {
+    // Until the list and the players are loaded, no shot is recorded: the next button loads again.
+    m_geladen = false;   // and stays so when the database refuses
+    m_geladen = datenbank::Versuche("Die Liste ist nicht geladen.", [this] { Laden(); });
+}
+
+bool TFormVierMeter::Eingabe(const std::function<void()>& speichern)
+{
+    if (!m_geladen) {
+        FormActivate();   // the scorer sees whom the buttons stand for before anything is recorded
+        return false;
+    }
+    return datenbank::Versuche("Die Eingabe ist nicht gespeichert.", speichern);
+}
+
+void TFormVierMeter::ListeNeu(const std::function<void()>& laden)
+{
+    // What was saved stays saved; a list not loaded again is loaded at the next button.
+    if (!datenbank::Versuche("Die Liste ist nicht neu geladen.", laden ? laden : [this] { HoleVierMeter(); }))
+        m_geladen = false;
+}
+
+void TFormVierMeter::Laden()
+{
     HoleVierMeter();
     holeSpieler(IBQSpielerM1, MannschaftLinks, STSpieler1MannschaftLinks, Spieler1Links, STSpieler2MannschaftLinks,
                 Spieler2Links);
@@ -305,24 +328,27 @@ void TFormVierMeter::WaehleZeile(int zeile)
     DBGridVierMeter->setCurrentIndex(m_modell->index(zeile, 0));
 }
 
-void TFormVierMeter::schuss(const QString& spieler, const QString& mannschaft, const QString& getroffen)
+bool TFormVierMeter::schuss(const QString& spieler, const QString& mannschaft, const QString& getroffen)
 {
-    IBQVierMeterEinfueg.setParam("spiel_id", Spiel);
-    IBQVierMeterEinfueg.setParam("reihenfolge", QString::number(m_liste.size() + 1));
-    IBQVierMeterEinfueg.setParam("person_id", spieler);
-    IBQVierMeterEinfueg.setParam("getroffen", getroffen);
-    IBQVierMeterEinfueg.setParam("mannschaften_id", mannschaft);
-    IBQVierMeterEinfueg.setParam("zeit", ZeitTor);
-    IBQVierMeterEinfueg.setParam("art", VierMeterSchiessen == "ja" ? "v" : "t");
-    IBQVierMeterEinfueg.exec();
-    HoleVierMeter();
+    return Eingabe([&] {
+        IBQVierMeterEinfueg.setParam("spiel_id", Spiel);
+        IBQVierMeterEinfueg.setParam("reihenfolge", QString::number(m_liste.size() + 1));
+        IBQVierMeterEinfueg.setParam("person_id", spieler);
+        IBQVierMeterEinfueg.setParam("getroffen", getroffen);
+        IBQVierMeterEinfueg.setParam("mannschaften_id", mannschaft);
+        IBQVierMeterEinfueg.setParam("zeit", ZeitTor);
+        IBQVierMeterEinfueg.setParam("art", VierMeterSchiessen == "ja" ? "v" : "t");
+        IBQVierMeterEinfueg.exec();
+    });
 }
 
 void TFormVierMeter::treffer(const QString& spieler, const QString& mannschaft, bool links)
 {
-    if (spieler.isEmpty())   // a row without a player (its buttons are off)
+    if (m_geladen && spieler.isEmpty())   // a row without a player (its buttons are off)
         return;
-    schuss(spieler, mannschaft, "ja");
+    // A hit counts once its row is stored; the scoreboard and the list follow.
+    if (!schuss(spieler, mannschaft, "ja"))
+        return;
     QLabel* stand = links ? STSpielstandlinks : STSpielstandrechts;
     stand->setText(QString::number(stand->text().toInt() + 1));
     if (links)
@@ -330,15 +356,17 @@ void TFormVierMeter::treffer(const QString& spieler, const QString& mannschaft, 
     else
         FormSpielen->SetzeTRechts(FormSpielen->HoleTRechts() + 1);
     if (VierMeterSchiessen == "nein" && !IBQOptionen.eof() && IBQOptionen.text("Blitztabelle") == "1")
-        FormSpielen->SetzeToreSofort(STSpielstandlinks->text(), STSpielstandrechts->text());
+        FormSpielen->SetzeToreSofort();
     FormSpielen->SetzeAnzeigeKomplett(true);
+    ListeNeu();
 }
 
 void TFormVierMeter::daneben(const QString& spieler, const QString& mannschaft)
 {
-    if (spieler.isEmpty())
+    if (m_geladen && spieler.isEmpty())
         return;
-    schuss(spieler, mannschaft, "nein");
+    if (schuss(spieler, mannschaft, "nein"))
+        ListeNeu();
 }
 
 void TFormVierMeter::SBTreffer1LinksClick() { treffer(Spieler1Links, MannschaftLinks, true); }
@@ -366,16 +394,21 @@ void TFormVierMeter::verschiebe(int richtung)
     if (nachbar == zeile)
         neu = neuAndere = gewaehlt.reihenfolge;
 
-    db::Transaction tra(DMKorvatSpiel->IBDBKorvat);
-    for (const auto& [id, nummer] : {std::pair{gewaehlt.viermeterId, neu}, std::pair{andere.viermeterId, neuAndere}}) {
-        db::Query q(tra, "update viermeter set reihenfolge = :reihenfolge where viermeter_id = :OLD_VIERMETER_ID");
-        q.setParam("reihenfolge", nummer);
-        q.setParam("OLD_VIERMETER_ID", id);
-        q.exec();
-    }
-    tra.commit();
-    IBQVierMeter.open();
-    zeigeListe(gewaehlt.viermeterId);
+    const bool gespeichert = Eingabe([&] {
+        db::Transaction tra(DMKorvatSpiel->IBDBKorvat);
+        for (const auto& [id, nummer] : {std::pair{gewaehlt.viermeterId, neu}, std::pair{andere.viermeterId, neuAndere}}) {
+            db::Query q(tra, "update viermeter set reihenfolge = :reihenfolge where viermeter_id = :OLD_VIERMETER_ID");
+            q.setParam("reihenfolge", nummer);
+            q.setParam("OLD_VIERMETER_ID", id);
+            q.exec();
+        }
+        tra.commit();
+    });
+    if (gespeichert)
+        ListeNeu([&] {
+            IBQVierMeter.open();
+            zeigeListe(gewaehlt.viermeterId);
+        });
 }
 
 void TFormVierMeter::SBHochClick() { verschiebe(-1); }
@@ -390,10 +423,12 @@ void TFormVierMeter::VierMeterLoeschenClick()
     if (!FrageJaNein(this, "Torschütze --- " + z.reihenfolge + " - " + z.vollname + " - " + z.getroffen,
                      "Wollen Sie diesen 4 Meter wirklich löschen?"))
         return;
-    db::Query q(DMKorvatSpiel->IBDBKorvat, "delete from viermeter where viermeter_id = :OLD_VIERMETER_ID");
-    q.setParam("OLD_VIERMETER_ID", z.viermeterId);
-    q.exec();
-    HoleVierMeter();
+    if (Eingabe([&] {
+            db::Query q(DMKorvatSpiel->IBDBKorvat, "delete from viermeter where viermeter_id = :OLD_VIERMETER_ID");
+            q.setParam("OLD_VIERMETER_ID", z.viermeterId);
+            q.exec();
+        }))
+        ListeNeu();
 }
 
 void TFormVierMeter::korrektur(bool links, int schritt)
@@ -430,9 +465,7 @@ void ToreProtokollieren(TSpielenSchnittstelle& fenster, bool VierMeter, const QS
     FormVierMeter = &dialog;
     dialog.FormSpielen = &fenster;
 
-    db::Query& spielzeit = DMKorvatSpiel->IBQSpielzeit;
-    spielzeit.first();
-    const int s = spielzeit.eof() ? 0 : spielzeit.integer("Spielzeit");
+    const int s = spielzeit::Spielzeit();
     dialog.ZeitTor = QString::number(SpielMinute(s, fenster.HoleMRest(), fenster.HoleSTHalbzeit()));
 
     const QString spiel = "   ---   Spiel-Nr:  " + fenster.HoleReihenFolge() + "   ---   Mannschaften:  " +

@@ -3,6 +3,7 @@
 #include "common/aktivierungsdialog.h"
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -99,9 +100,15 @@ public slots:
     void reject() override {}
 
 private:
+    void Laden();
+    // Runs an entry that writes to the database: false when it did not take effect (the list was
+    // not loaded, and is loaded now; or the database could not be reached, which is reported).
+    bool Eingabe(const std::function<void()>& speichern);
+    // The list loaded again (by default with HoleVierMeter) after an entry was saved.
+    void ListeNeu(const std::function<void()>& laden = {});
     void treffer(const QString& spieler, const QString& mannschaft, bool links);
     void daneben(const QString& spieler, const QString& mannschaft);
-    void schuss(const QString& spieler, const QString& mannschaft, const QString& getroffen);
+    bool schuss(const QString& spieler, const QString& mannschaft, const QString& getroffen);
     void verschiebe(int richtung);
     void korrektur(bool links, int schritt);
     void zeigeListe(const QString& auswahlId);
@@ -112,6 +119,7 @@ private:
     QStandardItemModel* m_modell = nullptr;
     QVector<Zeile> m_liste;
     QVector<QToolButton*> m_gruppe;
+    bool m_geladen = false;   // list and players are the stored ones
 };
 
 // The dialog while it is open.

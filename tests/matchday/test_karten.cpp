@@ -1,5 +1,6 @@
 // The cards dialog driven from the match window's card buttons: which card rows it shows, what OK
 // and Abbrechen store, and the final-score question after a red card.
+#include "db/error.h"
 #include "matchday/kokartenvergeben.h"
 #include "tests/matchday/test_karten_spielfenster.h"
 #include <QCheckBox>
@@ -337,6 +338,58 @@ private slots:
         QCOMPARE(boxen.size(), 2);
         QCOMPARE(boxen[1].text, QString("Wollen sie den Spielendstand 5:0 setzen?"));
         QCOMPARE(f->anzeigen, QList<bool>{});   // both answered no
+    }
+
+    // With the server dead the card buttons say so and open nothing. A dialog that could not load
+    // its rows never saves blanks over the stored cards: OK loads them again, and saves only what a
+    // loaded dialog shows.
+    void aDialogThatCouldNotLoadSavesNothingUntilLoaded()
+    {
+        kartenZeilenAnlegen(u->t.db(), u->c, u->c.games[0]);
+        db::Query karte(u->t.db(), "update kartevergeben set gelb = '1', zeitgelb = '12' where mannschaft_id = :M");
+        karte.setParam("M", f->MLinksId);
+        karte.exec();
+        const QString gespeichert = "select list(coalesce(gelb, '-') || '/' || coalesce(gelbrot, '-') || '/' || "
+                                    "coalesce(zeitgelb, '-')) from kartevergeben where mannschaft_id = :Id";
+        const QString vorher = u->wert(gespeichert, "list", f->MLinksId);
+        QCOMPARE(vorher, QString("1/-/12,1/-/12"));
+
+        TestServer::instance().killServer();
+        u->t.db().drop(db::Error("Der Server ist beendet", true));
+        bool gezeigt = false;
+        beiDialog<TFormKartenVergeben>([](TFormKartenVergeben* d) { d->reject(); }, &gezeigt);
+        kokartenvergeben::KartenVergeben(*f, true);
+        QVERIFY(!gezeigt);
+        auto boxen = dialogseam::takeShown();
+        QCOMPARE(boxen.size(), 1);
+        QVERIFY2(boxen[0].text.startsWith("Die Karten können nicht geöffnet werden. Die Datenbank antwortet nicht"),
+                 qPrintable(boxen[0].text));
+
+        TFormKartenVergeben dialog(&f->fenster);
+        dialog.KartenMannschaft = f->MLinksId;
+        dialog.Spielid = f->Spiel;
+        QStringList gesehen;
+        beiDialog<TFormKartenVergeben>([&](TFormKartenVergeben* d) {
+            auto zeile1 = [d] {
+                return QString("%1 %2 '%3'").arg(d->DBCBGelb[0]->isVisible() ? "sichtbar" : "verborgen",
+                                                d->DBCBGelb[0]->isChecked() ? "gelb" : "-", d->DBEZeitGelb[0]->text());
+            };
+            gesehen << zeile1();
+            QTest::mouseClick(d->BitBtnOK, Qt::LeftButton);   // loads again: still dead
+            gesehen << zeile1() + (d->isVisible() ? " offen" : " zu");
+            TestServer::instance().startServer();
+            QTest::mouseClick(d->BitBtnOK, Qt::LeftButton);   // loads, saves nothing yet
+            gesehen << zeile1() + (d->isVisible() ? " offen" : " zu");
+            QTest::mouseClick(d->BitBtnOK, Qt::LeftButton);
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        TestServer::instance().startServer();
+        QCOMPARE(gesehen, (QStringList{"verborgen - ''", "verborgen - '' offen", "sichtbar gelb '12' offen"}));
+        boxen = dialogseam::takeShown();
+        QCOMPARE(boxen.size(), 2);
+        for (const auto& box : boxen)
+            QVERIFY2(box.text.startsWith("Die Karten sind nicht geladen. Die Datenbank antwortet nicht"), qPrintable(box.text));
+        QCOMPARE(u->wert(gespeichert, "list", f->MLinksId), QString("1/0/12,1/0/12"));
     }
 };
 

@@ -80,8 +80,9 @@ public:
     QString HoleMannschaft2() const override { return Mannschaft2; }
     QString HoleBlitztabelle() const override { return Blitztabelle; }
 
-    void SetzeToreSofort(const QString& links, const QString& rechts) override
+    void SetzeToreSofort() override
     {
+        const QString links = QString::number(TLinks), rechts = QString::number(TRechts);
         db::Query q(DMKorvatSpiel->IBDBKorvat, "update spiele set tore1 = :Tore1, tore2 = :Tore2 where spiel_id = :Spiel");
         q.setParam("Tore1", SeitenTausch ? rechts : links);
         q.setParam("Tore2", SeitenTausch ? links : rechts);

@@ -79,6 +79,7 @@ private slots:
         QTest::newRow("unplayed, long names") << "" << "" << "1" << "Kirchberg 1" << "Schönbach 1" << "0" << "0";
         QTest::newRow("team did not appear, short names") << "*" << "3" << "0" << "KIR" << "SCH" << "0" << "3";
         QTest::newRow("empty setting shows long names") << "2" << "5" << "" << "Kirchberg 1" << "Schönbach 1" << "2" << "5";
+        QTest::newRow("a count below zero reads as 0") << "-3" << "4" << "1" << "Kirchberg 1" << "Schönbach 1" << "0" << "4";
     }
     void opensFromTheGameRow()
     {
@@ -109,7 +110,7 @@ private slots:
 
         // The scoreboard: the full half on the display row, the table requested, and the signals.
         QCOMPARE(b->rowTime(), QString("7:0 1"));
-        QCOMPARE(b->row().value("torelinks"), tore1 == "*" || tore1.isEmpty() ? QString("0") : tore1);
+        QTEST(b->row().value("torelinks"), "standLinks");
         QCOMPARE(b->value("select list(flaeche || '/' || art || '/' || wettbewerb_id || '/' || coalesce(seite, 'null') || '/' "
                           "|| coalesce(blaettern, 'null')) from anzeige"),
                  QString("0/TabelleSpiel/%1/null/null").arg(b->c.id));
@@ -438,6 +439,44 @@ private slots:
             QVERIFY(qAbs(t.secsTo(vorher)) <= 2 || qAbs(t.secsTo(QTime::currentTime())) <= 2);
         } else {
             QCOMPARE(ende, QString("09:41:17"));
+        }
+    }
+
+    void okNeedsTheGameRow_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("before");   // the game row when OK is pressed
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("game row there") << false << "2|0|N" << "2|0|J" << QStringList{};
+        QTest::newRow("game row deleted meanwhile")
+            << true << "<keine Zeile>" << "<keine Zeile>"
+            << QStringList{"meldung|Spiel   -   Meldung|Das Ergebnis ist nicht gespeichert: das Spiel ist nicht mehr in der "
+                           "Datenbank !!!"};
+    }
+    // A result write that changes no row stored nothing: the window says so and stays open.
+    void okNeedsTheGameRow()
+    {
+        QFETCH(bool, deleted);
+        bench();
+        b->sql("update optionen set blitztabelle = '1'");
+        TFormSpielen* w = b->openQuiet();
+        tore(*b, "LL");
+        if (deleted)
+            b->sql("delete from spiele where spiel_id = " + gameId(0));
+        auto zeile = [&] {
+            const QString n = b->value("select count(*) from spiele where spiel_id = " + gameId(0));
+            return n == "0" ? QString("<keine Zeile>") : b->game(0);
+        };
+        QTEST(zeile(), "before");
+        QTest::mouseClick(w->BitBtnOK, Qt::LeftButton);
+        QTEST(meldungen(), "boxes");
+        QTEST(zeile(), "after");
+        QCOMPARE(w->isVisible(), deleted);
+        if (deleted) {
+            QVERIFY(w->BitBtnOK->isEnabled());
+            QCOMPARE(b->row().value("torelinks"), QString("2"));   // the game goes on as shown
+            QCOMPARE(b->signals_(), (QStringList{"Tor1", "Tor1"}));
         }
     }
 

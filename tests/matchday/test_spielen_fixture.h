@@ -120,6 +120,30 @@ private:
     bool m_bereit = false;
 };
 
+// Stretches of sound in the output of SDL's disk driver (16-bit stereo at 44100 Hz): runs of
+// frames that are not silent, separated by at least a fifth of a second of silence. Each is its
+// length in frames.
+inline QList<int> toene(const QByteArray& raw)
+{
+    const auto* s = reinterpret_cast<const qint16*>(raw.constData());
+    const qsizetype frames = raw.size() / 4;
+    QList<int> out;
+    qsizetype start = -1, lastSound = -1;
+    for (qsizetype i = 0; i < frames; ++i) {
+        if (s[2 * i] != 0 || s[2 * i + 1] != 0) {
+            if (start < 0 || i - lastSound > 44100 / 5) {
+                if (start >= 0)
+                    out << int(lastSound - start + 1);
+                start = i;
+            }
+            lastSound = i;
+        }
+    }
+    if (start >= 0)
+        out << int(lastSound - start + 1);
+    return out;
+}
+
 // The message boxes shown since the last call, as "kind|caption|text".
 inline QStringList meldungen()
 {
@@ -186,13 +210,7 @@ public:
 
         dm = std::make_unique<TDMKorvatSpiel>();
         DMKorvatSpiel = dm.get();
-        listener = std::make_unique<SignalListener>(t.connection());
-        if (!listener->waitReady(t.db()))
-            throw std::runtime_error("the event listener never became ready");
-        TFormSpielen::NachSignal = [this] {
-            ++expected;
-            listener->waitFor(expected);
-        };
+        listen();
         dialogseam::enable();
         dialogseam::clear();
         platform::setFakeTickCount(now);
@@ -208,6 +226,21 @@ public:
         dm.reset();
         platform::setFakeTickCount(std::nullopt);
         dialogseam::clear();
+    }
+
+    // A listener registered from now on (again after the server was killed and is back); the
+    // events are counted from here.
+    void listen()
+    {
+        listener.reset();
+        listener = std::make_unique<SignalListener>(t.connection());
+        if (!listener->waitReady(t.db()))
+            throw std::runtime_error("the event listener never became ready");
+        expected = seen = 0;
+        TFormSpielen::NachSignal = [this] {
+            ++expected;
+            listener->waitFor(expected);
+        };
     }
 
     testsupport::Competition::Team team(testsupport::CompetitionBuilder& b, const QString& name)

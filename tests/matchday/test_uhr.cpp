@@ -9,34 +9,7 @@
 
 using spielen::Bench;
 using spielen::meldungen;
-
-namespace {
-
-// Stretches of sound in the disk driver's output (16-bit stereo at 44100 Hz): runs of frames
-// that are not silent, separated by at least a fifth of a second of silence. Each is its length
-// in frames.
-QList<int> toene(const QByteArray& raw)
-{
-    const auto* s = reinterpret_cast<const qint16*>(raw.constData());
-    const qsizetype frames = raw.size() / 4;
-    QList<int> out;
-    qsizetype start = -1, lastSound = -1;
-    for (qsizetype i = 0; i < frames; ++i) {
-        if (s[2 * i] != 0 || s[2 * i + 1] != 0) {
-            if (start < 0 || i - lastSound > 44100 / 5) {
-                if (start >= 0)
-                    out << int(lastSound - start + 1);
-                start = i;
-            }
-            lastSound = i;
-        }
-    }
-    if (start >= 0)
-        out << int(lastSound - start + 1);
-    return out;
-}
-
-}
+using spielen::toene;
 
 class TestUhr : public QObject {
     Q_OBJECT
@@ -110,7 +83,7 @@ private slots:
         QVERIFY(!w->BitBtnOK->isEnabled());
         QVERIFY(!w->BitBtnAbbrechen->isEnabled());
         QCOMPARE(b->signals_(), QStringList{"StartZeit1"});
-        QCOMPARE(b->rowTime(), QString("4:0 1"));   // not rewritten by the start
+        QCOMPARE(b->rowTime(), QString("4:0 1"));   // the start writes the time shown
 
         // Elapsed ms since the start -> the clock shown after that tick.
         const QList<std::pair<quint32, const char*>> steps{
@@ -369,7 +342,128 @@ private slots:
         QCOMPARE(b->signals_(), (QStringList{"StartZeit1", "StopZeit1", "StartZeit1", "StopZeit1"}));
     }
 
+    void displayRowTellsWhetherThePlayingTimeRuns_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("clock");   // uhrlaeuft/uhrstart/uhrdauer; %start: the tick of the last start
+        QTest::newRow("shown") << "" << "0/null/null";
+        QTest::newRow("started") << "start" << "1/%start/241000";
+        QTest::newRow("goal while it runs") << "start, +2000, goal" << "1/%start/241000";
+        QTest::newRow("started again while it runs") << "start, +10000, start" << "1/%start/232000";
+        QTest::newRow("stopped") << "start, +2000, stop" << "0/null/null";
+        QTest::newRow("injury time") << "start, +2000, injury" << "0/null/null";
+        QTest::newRow("pause") << "start, +2000, pause" << "0/null/null";
+        QTest::newRow("run down") << "start, +241000" << "0/null/null";
+        QTest::newRow("second half") << "start, +2000, stop, second half" << "0/null/null";
+    }
+    // The display row carries the running countdown, so that a scoreboard reading it at any
+    // moment counts on in step: the tick of its start and its length, while it runs.
+    void displayRowTellsWhetherThePlayingTimeRuns()
+    {
+        QFETCH(QString, steps);
+        bench();
+        TFormSpielen* w = b->openQuiet();
+        // What the row says at the moment the start is signalled.
+        QStringList beimStart;
+        const auto warten = TFormSpielen::NachSignal;
+        TFormSpielen::NachSignal = [&] {
+            warten();
+            if (b->signals_().endsWith("StartZeit1"))
+                beimStart << uhr();
+        };
+        quint32 start = 0;
+        for (const QString& step : steps.split(", ", Qt::SkipEmptyParts)) {
+            if (step == "start") {
+                start = b->now;
+                QTest::mouseClick(w->SBStarten, Qt::LeftButton);
+            } else if (step.startsWith('+')) {
+                b->tick(step.mid(1).toUInt());
+            } else if (step == "goal") {
+                w->TorLinks->trigger();
+            } else if (step == "stop") {
+                QTest::mouseClick(w->SBAnhalten, Qt::LeftButton);
+            } else if (step == "injury") {
+                QTest::mouseClick(w->SBVLZeitrechts, Qt::LeftButton);
+            } else if (step == "pause") {
+                QTest::mouseClick(w->SBHalbzeit, Qt::LeftButton);
+            } else if (step == "second half") {
+                dialogseam::queueAnswer(true);
+                QTest::mouseClick(w->SBHalzeitWechseln, Qt::LeftButton);
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+        TFormSpielen::NachSignal = warten;
+        QFETCH(QString, clock);
+        QCOMPARE(uhr(), QString(clock).replace("%start", QString::number(start)));
+        for (const QString& s : beimStart)
+            QCOMPARE(s.section('/', 0, 0), QString("1"));
+        QCOMPARE(beimStart.size(), int(steps.count("start")));
+        meldungen();
+    }
+
+    void oddStoredTimesGiveABoundedClockThatRunsDown_data()
+    {
+        QTest::addColumn<QString>("setting");   // the stored value
+        QTest::addColumn<QString>("clock");     // the countdown started
+        QTest::addColumn<QString>("shown");     // at the opening
+        QTest::addColumn<QString>("later");     // a second and a minute after the start
+        QTest::addColumn<QString>("down");      // the button down then
+        const QString kMax = QString::number(spielzeit::kMaxMinuten);
+        const QString sek = QString::number(spielzeit::kMaxMinuten - 1) + ":59";
+        const QString min = QString::number(spielzeit::kMaxMinuten - 2) + ":59";
+        QTest::newRow("pause -1") << "wettbewerb.pausenzeit = -1" << "pause" << "0:00" << "0:00 0:00" << "SBAnhalten";
+        QTest::newRow("pause 100000") << "wettbewerb.pausenzeit = 100000" << "pause" << kMax + ":00" << sek + ' ' + min
+                                      << "SBHalbzeit";
+        QTest::newRow("injury time -5") << "wettbewerb.verletzungszeit = -5" << "injury" << "0:00" << "0:00 0:00"
+                                        << "SBAnhalten";
+        // The injury time starts without the extra second.
+        QTest::newRow("injury time 100000") << "wettbewerb.verletzungszeit = 100000" << "injury" << kMax + ":00"
+                                            << QString(sek).replace(":59", ":58") + ' ' + QString(min).replace(":59", ":58")
+                                            << "SBVLZeitrechts";
+        QTest::newRow("playing time -7") << "disziplin.spielzeit = -7" << "play" << "0:00" << "0:00 0:00" << "SBAnhalten";
+        QTest::newRow("playing time 100000") << "disziplin.spielzeit = 100000" << "play" << kMax + ":00" << sek + ' ' + min
+                                             << "SBStarten";
+    }
+    // Allowances and playing times below zero count as zero; none gives a countdown beyond 31 bits.
+    // No clock counts up, shows a negative time or wraps, and the stored values stay as they are.
+    void oddStoredTimesGiveABoundedClockThatRunsDown()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, clock);
+        bench();
+        const QString tabelle = setting.section('.', 0, 0), spalte = setting.section('.', 1).section(' ', 0, 0);
+        const QString wert = setting.section("= ", 1);
+        b->sql(tabelle == "wettbewerb" ? QString("update wettbewerb set %1 = %2").arg(spalte, wert)
+                                       : QString("update disziplin set %1 = %2 where diszi_id = (select diszi_id from "
+                                                 "wettbewerb where id = %3)").arg(spalte, wert).arg(b->c.id));
+        const QString gespeichert = QString("select %1 from %2").arg(spalte, tabelle) +
+                                    (tabelle == "wettbewerb" ? QString() : QString(" where %1 = %2").arg(spalte, wert));
+        QCOMPARE(b->value(gespeichert), wert);
+
+        TFormSpielen* w = b->openQuiet();
+        TSpielText* label = clock == "pause" ? w->STPausenZeit : clock == "injury" ? w->STVLZeitrechts : w->STSpielzeit;
+        QTEST(label->text(), "shown");
+        QToolButton* knopf = clock == "pause" ? w->SBHalbzeit : clock == "injury" ? w->SBVLZeitrechts : w->SBStarten;
+        QTest::mouseClick(knopf, Qt::LeftButton);
+        b->tick(1001);
+        QString later = label->text();
+        b->tick(60000);
+        later += ' ' + label->text();
+        QTEST(later, "later");
+        QTEST(uhrKnopfText(w), "down");
+        QVERIFY(!label->text().startsWith('-'));
+        QCOMPARE(b->value(gespeichert), wert);
+        meldungen();
+    }
+
 private:
+    QString uhr()
+    {
+        return b->value("select uhrlaeuft || '/' || coalesce(cast(uhrstart as varchar(20)), 'null') || '/' || "
+                        "coalesce(cast(uhrdauer as varchar(20)), 'null') from anzeigetore where flaeche = '0'");
+    }
+
     static QString uhrKnopfText(TFormSpielen* w)
     {
         QStringList down;

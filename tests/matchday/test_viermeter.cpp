@@ -1,6 +1,7 @@
 // The goal-protocol and four-metre dialog driven from the match window's ToreProtokollieren:
 // minute of play, which buttons it offers, what a hit or a miss writes and raises, the order of
 // the list, deleting, the corrections by key, and a screenshot of a shoot-out.
+#include "db/error.h"
 #include "matchday/koviermeter.h"
 #include "matchday/miscrolldbgrid2.h"
 #include "tests/matchday/test_karten_spielfenster.h"
@@ -467,6 +468,43 @@ private slots:
         QVERIFY(!datei.isEmpty());
         QCOMPARE(QString("%1:%2").arg(f->TLinks).arg(f->TRechts), QString("5:4"));
         QCOMPARE(liste(u->t.db(), f->Spiel).size(), 5);
+    }
+
+    // Opened while the server is dead, the dialog records nothing for players it could not show:
+    // each button loads again, and only a press on a loaded dialog records.
+    void aListThatCouldNotLoadRecordsNothingUntilLoaded()
+    {
+        oeffne();
+        TestServer::instance().killServer();
+        u->t.db().drop(db::Error("Der Server ist beendet", true));
+        QStringList spieler1;
+        qsizetype zeilenGeladen = -1;
+        beiDialog<TFormVierMeter>([&](TFormVierMeter* d) {
+            spieler1 << d->STSpieler1MannschaftLinks->text();
+            QTest::mouseClick(d->SBTreffer1Links, Qt::LeftButton);   // loads again, the server still dead
+            TestServer::instance().startServer();
+            QTest::mouseClick(d->SBTreffer1Links, Qt::LeftButton);   // loads: now the player is shown
+            spieler1 << d->STSpieler1MannschaftLinks->text();
+            zeilenGeladen = d->Liste().size();
+            spieler1 << d->STSpielstandlinks->text();
+            QTest::mouseClick(d->SBTreffer1Links, Qt::LeftButton);   // recorded
+            d->BitBtnOK->click();
+        });
+        koviermeter::ToreProtokollieren(*f, true, "alle");
+        TestServer::instance().startServer();
+        const auto boxen = dialogseam::takeShown();
+        QCOMPARE(boxen.size(), 2);
+        for (const auto& box : boxen)
+            QVERIFY2(box.kind == "fehler" && box.text.startsWith("Die Liste ist nicht geladen. Die Datenbank antwortet nicht"),
+                     qPrintable(box.text));
+        QCOMPARE(spieler1.size(), 3);
+        QCOMPARE(spieler1[0], QString());
+        QVERIFY(!spieler1[1].isEmpty());
+        QCOMPARE(spieler1[2], QString("0"));
+        QCOMPARE(zeilenGeladen, 0);
+        QCOMPARE(liste(u->t.db(), f->Spiel).size(), 1);
+        QCOMPARE(f->TLinks, 1);
+        QCOMPARE(f->anzeigen, QList<bool>{true});
     }
 };
 
