@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <stdexcept>
+#include <string>
 #include <QSettings>
 #include <optional>
 
 namespace {
 bool g_detached = true;
+constexpr qint64 kStartPauseMs = 30000;
 
 std::optional<Installation>& currentSlot()
 {
@@ -87,9 +91,27 @@ void Installation::setCurrent(const Installation& installation) { currentSlot() 
 
 pid_t Installation::ensureServer() const
 {
+    // A start that failed is not tried again at once: the windows retry every few seconds, and
+    // each try would hold the user interface for the whole wait. Until the pause is over a
+    // connect fails at once with the same text (a server that answers again is used at once).
+    static QElapsedTimer lastFailure;
+    static std::string lastText;
+    static int lastPort = 0;
+    if (lastFailure.isValid() && lastPort == port && lastFailure.elapsed() < kStartPauseMs && !platform::serverAnswers(port))
+        throw std::runtime_error(lastText);
     // The resolved root: the server keeps its lock folder by this path for as long as it runs.
     const QString resolved = QFileInfo(firebirdRoot()).canonicalFilePath();
-    return platform::ensureServerRunning({resolved.isEmpty() ? firebirdRoot() : resolved, port, serverBinary}, g_detached);
+    try {
+        const pid_t pid =
+            platform::ensureServerRunning({resolved.isEmpty() ? firebirdRoot() : resolved, port, serverBinary}, g_detached);
+        lastFailure.invalidate();
+        return pid;
+    } catch (const std::runtime_error& e) {
+        lastText = e.what();
+        lastPort = port;
+        lastFailure.start();
+        throw;
+    }
 }
 
 void Installation::setServersDetached(bool detached) { g_detached = detached; }
