@@ -1,4 +1,5 @@
 #include "exchange/koupload.h"
+#include "common/feldwert.h"
 #include "common/mifehler.h"
 #include "exchange/austausch.h"
 #include "exchange/kowettbewerbimport.h"
@@ -72,7 +73,7 @@ void TFormUpload::FormActivate()
         m_dm.IBQKorvatSpiel.open();
         IBQVerantwortlich.setParam("Spieltag", Spieltag);
         IBQVerantwortlich.open();
-        EVerantwortlich->setText(IBQVerantwortlich.isEmpty() ? QString() : IBQVerantwortlich.text("Verantwortlich"));
+        feldwert::Zeige(EVerantwortlich, IBQVerantwortlich.isEmpty() ? QString() : IBQVerantwortlich.text("Verantwortlich"));
     } catch (...) {
         austausch::MeldeFehler(this, QStringLiteral("beim Lesen des Spieltags"));
     }
@@ -115,7 +116,8 @@ void TFormUpload::hochladen()
         FormWettbewerbImport = new TFormWettbewerbImport(this, &m_dm);
         std::unique_ptr<TFormWettbewerbImport> holder(FormWettbewerbImport);
         holder->Wettbewerb = Wettbewerb;
-        holder->Verantwortlich = EVerantwortlich->text();
+        // What the fields show in part goes out as stored while untouched.
+        holder->Verantwortlich = feldwert::Gespeichert(EVerantwortlich).value_or(EVerantwortlich->text());
         holder->WettbewerbExport(pfad, false);
     }
 
@@ -131,7 +133,7 @@ void TFormUpload::hochladen()
 
     m_schritt = QStringLiteral("bei der Suche nach dem Code in der Verbandsdatenbank");
     auto& ziel = m_dm.IBQSpieltagExternVorhanden;
-    ziel.setParam("Token", Getrimmt(EToken->text()));
+    ziel.setParam("Token", Getrimmt(feldwert::Gespeichert(EToken).value_or(EToken->text())));
     ziel.open();
 
     const int zeilen = ziel.recordCount();

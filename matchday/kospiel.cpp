@@ -1,5 +1,6 @@
 #include "matchday/kospiel.h"
 #include "common/defaulthandler.h"
+#include "common/feldwert.h"
 #include "common/info.h"
 #include "common/installation.h"
 #include "common/mifehler.h"
@@ -218,7 +219,8 @@ void waehleZeile(TScrollDBGrid* grid, int zeile)
     grid->scrollTo(grid->model()->index(zeile, 0));
 }
 
-// The two sides chosen in the dialog (display names are the team names) and the trimmed game name.
+// The two sides chosen in the dialog (display names are the team names) and the trimmed game name,
+// or the stored one when the scorer did not touch it.
 void setzeSeiten(db::Query& q, TFormSpielBearbeiten& dialog)
 {
     for (int seite : {1, 2}) {
@@ -228,7 +230,7 @@ void setzeSeiten(db::Query& q, TFormSpielBearbeiten& dialog)
         q.setParam(QStringLiteral("Mannschaft%1_Id").arg(n), feld(liste, QStringLiteral("Mannschaften_Id")));
         q.setParam(QStringLiteral("Anzeige") + n, feld(liste, QStringLiteral("Name")));
     }
-    q.setParam(QStringLiteral("Spielname"), dialog.ESpielname->text().trimmed());
+    q.setParam(QStringLiteral("Spielname"), feldwert::Gespeichert(dialog.ESpielname).value_or(dialog.ESpielname->text().trimmed()));
 }
 
 // The lock of this process: taken once per program folder and kept until the process ends.
@@ -862,7 +864,7 @@ void TFormKorvatSpiel::UploadClick()
     Abfragen& q = Q();
     q.IBQSpieltage.first();
     auto* dialog = new TFormUpload(this);
-    dialog->EToken->setText(feld(DMKorvatSpiel->IBQKorvatSpiel, QStringLiteral("token")));
+    feldwert::Zeige(dialog->EToken, feld(DMKorvatSpiel->IBQKorvatSpiel, QStringLiteral("token")));
     dialog->Wettbewerbsname = WettbewerbFeld(QStringLiteral("Wettbewerbsname"));
     dialog->Wettbewerb = WettbewerbFeld(QStringLiteral("Id"));
     dialog->Spieltag = feld(q.IBQSpieltage, QStringLiteral("Spieltage_Id"));
@@ -976,6 +978,12 @@ void TFormKorvatSpiel::SpielEinfuegClick()
         return;
     }
     const QString wettbewerb = WettbewerbFeld(QStringLiteral("Id"));
+    // A game belongs to a competition; without one no list would ever show it.
+    if (wettbewerb.isEmpty()) {
+        ZeigeMeldung(this, QStringLiteral("Spiel Einfügen   ---   Meldung"),
+                     QStringLiteral("Es ist kein Wettbewerb vorhanden, es können keine Spiele eingefügt werden!"));
+        return;
+    }
     auto* dialog = new TFormSpielBearbeiten(this);
     FormSpielBearbeiten = dialog;
     dialog->setWindowTitle(QStringLiteral("Spiel Einfügen"));
@@ -1025,7 +1033,7 @@ void TFormKorvatSpiel::SpielAendernClick()
     auto* dialog = new TFormSpielBearbeiten(this);
     FormSpielBearbeiten = dialog;
     dialog->setWindowTitle(QStringLiteral("Spiel Ändern"));
-    dialog->ESpielname->setText(SpielFeld(QStringLiteral("Spielname")));
+    feldwert::Zeige(dialog->ESpielname, SpielFeld(QStringLiteral("Spielname")));
     dialog->LeseMannschaften(wettbewerb);
     // The lists start on the game's present sides, so that OK without a choice changes nothing.
     dialog->WaehleMannschaft(1, SpielFeld(QStringLiteral("Mannschaft1_Id")));
@@ -1100,9 +1108,16 @@ void TFormKorvatSpiel::DatenLoeschenClick()
 void TFormKorvatSpiel::PMSpielleiterEinfuegenClick()
 {
     Abfragen& q = Q();
+    const QString wettbewerb = WettbewerbFeld(QStringLiteral("Id"));
+    // A referee is linked to a competition; without one the link would show in no list.
+    if (wettbewerb.isEmpty()) {
+        ZeigeMeldung(this, QStringLiteral("Spielleiter Einfügen   ---   Meldung"),
+                     QStringLiteral("Es ist kein Wettbewerb vorhanden, es können keine Spielleiter eingefügt werden!"));
+        return;
+    }
     auto* dialog = new TFormPerson(this);
     FormPerson = dialog;
-    dialog->Wettbew = WettbewerbFeld(QStringLiteral("Id"));
+    dialog->Wettbew = wettbewerb;
     if (dialog->exec() == mrOk) {
         DBGridKommissaere->setUpdatesEnabled(false);
         q.IBQSpielleiter.open();
