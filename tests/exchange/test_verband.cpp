@@ -244,6 +244,46 @@ private slots:
         QVERIFY(!DMKorvatSpiel->IBDBExtern.connected() || !accepted);
     }
 
+    // The competition and its settings row are stored together: a refusal of either leaves the
+    // database as it was, and the next click imports the one competition with its one row.
+    void downloadAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("tabelle");   // the table whose inserts the database refuses
+        QTest::addColumn<QString>("schritt");   // where the import reports it stopped
+        QTest::newRow("settings row refused") << "korvatspiel" << "Einstellungen";
+        QTest::newRow("a game refused") << "spiele" << "Spiel 1";
+    }
+    void downloadAllOrNothing()
+    {
+        QFETCH(QString, tabelle);
+        QFETCH(QString, schritt);
+        veroeffentliche({Zeile{}});
+        db::Query(u->db(), "create exception abgewiesen 'Zeile abgewiesen'").exec();
+        db::Query(u->db(), QStringLiteral("create trigger abweisen for %1 before insert as begin exception abgewiesen; end").arg(tabelle))
+            .exec();
+        const QMap<QString, int> vorher = zeilen(u->db());
+
+        TFormDownload dlg;
+        dlg.EToken->setText("DEMO");
+        dlg.BitBtnDownLoad->click();
+        const QStringList shown = meldungen();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Wettbewerb Importieren - Meldung|Import bei " + schritt), qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains("es wurde nichts importiert!") && shown[0].contains("Zeile abgewiesen"), qPrintable(shown[0]));
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        QCOMPARE(zeilen(u->db()), vorher);
+
+        // The database takes the rows again: the retry starts from the empty database.
+        db::Query(u->db(), "drop trigger abweisen").exec();
+        dlg.BitBtnDownLoad->click();
+        QCOMPARE(meldungen(), QStringList{"Wettbewerb Importieren - Meldung|Turnier wurde erfolgreich importiert !|OK"});
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(wert(u->db(), "select (select count(*) from wettbewerb) || '|' || (select count(*) from korvatspiel) || '|' || "
+                               "(select count(*) from spiele) from rdb$database"),
+                 QString("1|1|30"));
+        QCOMPARE(wert(u->db(), "select token || '|' || apilink from korvatspiel"), QString("DEMO|https://live.example/api/DEMO"));
+    }
+
     void downloadGate_data()
     {
         QTest::addColumn<bool>("zeile");
