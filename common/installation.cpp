@@ -1,11 +1,15 @@
 #include "common/installation.h"
+#include "platform/dbserver.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <optional>
 
 namespace {
+bool g_detached = true;
+
 std::optional<Installation>& currentSlot()
 {
     static std::optional<Installation> slot;
@@ -80,3 +84,12 @@ const Installation& Installation::current()
 }
 
 void Installation::setCurrent(const Installation& installation) { currentSlot() = installation; }
+
+pid_t Installation::ensureServer() const
+{
+    // The resolved root: the server keeps its lock folder by this path for as long as it runs.
+    const QString resolved = QFileInfo(firebirdRoot()).canonicalFilePath();
+    return platform::ensureServerRunning({resolved.isEmpty() ? firebirdRoot() : resolved, port, serverBinary}, g_detached);
+}
+
+void Installation::setServersDetached(bool detached) { g_detached = detached; }

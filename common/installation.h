@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <sys/types.h>
 
 // The settings of one installation, kept outside the database in the program folder's
 // korvatspiel.ini (mode 0600, written by the setup): secrets and addresses of the peers.
@@ -28,6 +29,15 @@ struct Installation {
     void save() const;            // writes the file with mode 0600
 
     QString firebirdRoot() const { return programFolder + QStringLiteral("firebird"); }
+
+    // The program folder's private server, started as at start-up when nothing answers on its
+    // port, with the bounded wait until it accepts connections. Both programs call it at start-up
+    // and before every connect, so a server that died comes back at the next statement. Returns
+    // the pid of a server it started, 0 when one was running; throws std::runtime_error with a
+    // text for the user.
+    pid_t ensureServer() const;
+    // Test seam: servers started from then on stay children of this process (and die with it).
+    static void setServersDetached(bool detached);
     QString localConnectionString() const;        // "localhost/<port>:<path>"
     QString federationConnectionString() const;   // server, colon, database path
 

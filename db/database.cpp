@@ -19,8 +19,15 @@ void Database::open()
 {
     if (m_attachment)
         return;
-    if (beforeConnect)
-        beforeConnect(*this);
+    if (beforeConnect) {
+        try {
+            beforeConnect(*this);
+        } catch (const Error&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw Error(QString::fromUtf8(e.what()));   // e.g. the server could not be started
+        }
+    }
     if (m_name.isEmpty())
         throw Error(QStringLiteral("Keine Datenbank angegeben"));
     fb::call([&](ThrowStatusWrapper& st) {
@@ -40,12 +47,14 @@ void Database::open()
     });
 }
 
-void Database::close()
+void Database::close() { close(nullptr); }
+
+void Database::close(const Error* lostBy)
 {
     if (!m_attachment)
         return;
     for (const auto& listener : std::vector(m_closeListeners))
-        listener.second();
+        listener.second(lostBy);
     for (Transaction* t : m_transactions)
         t->abandon();
     IAttachment* att = m_attachment;
@@ -56,6 +65,15 @@ void Database::close()
         // A connection that broke cannot be detached cleanly; free it all the same.
         fb::call([&](ThrowStatusWrapper&) { att->release(); });
         throw;
+    }
+}
+
+void Database::drop(const Error& reason)
+{
+    try {
+        close(&reason);
+    } catch (const Error&) {
+        // close() has freed the attachment already; the failure is the lost connection itself.
     }
 }
 
@@ -70,7 +88,7 @@ QByteArray Database::info(unsigned char item)
     unsigned char items[] = {item, isc_info_end};
     unsigned char buf[256] = {};
     IAttachment* att = attachment();
-    fb::call([&](ThrowStatusWrapper& st) { att->getInfo(&st, sizeof items, items, sizeof buf, buf); });
+    guard([&] { fb::call([&](ThrowStatusWrapper& st) { att->getInfo(&st, sizeof items, items, sizeof buf, buf); }); });
     if (buf[0] != item)
         throw Error(QStringLiteral("Datenbankinformation %1 nicht verfügbar").arg(item));
     int len = isc_portable_integer(buf + 1, 2);

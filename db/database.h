@@ -1,4 +1,5 @@
 #pragma once
+#include "db/error.h"
 #include <QString>
 #include <functional>
 #include <set>
@@ -28,10 +29,28 @@ public:
 
     void open();
     void close();   // rolls back what is still active and detaches
+    // Forgets an attachment whose connection is gone, without reporting anything: the close
+    // listeners run, transactions are abandoned, and the next statement connects anew (through
+    // beforeConnect). The layer calls it for every error that means a lost connection.
+    void drop(const Error& reason);
+    // Runs f; when it throws an Error that means a lost connection, drops the attachment first.
+    template <typename F>
+    decltype(auto) guard(F&& f)
+    {
+        try {
+            return f();
+        } catch (const Error& e) {
+            if (e.connectionLost())
+                drop(e);
+            throw;
+        }
+    }
     bool connected() const { return m_attachment != nullptr; }
 
-    // Called before the connection closes (event listeners unregister there).
-    void addCloseListener(const void* key, std::function<void()> f) { m_closeListeners.emplace_back(key, std::move(f)); }
+    // Called before the connection closes (event listeners unregister there); lostBy is the error
+    // that showed the connection gone, nullptr for a close on purpose.
+    using CloseListener = std::function<void(const Error* lostBy)>;
+    void addCloseListener(const void* key, CloseListener f) { m_closeListeners.emplace_back(key, std::move(f)); }
     void removeCloseListener(const void* key) { std::erase_if(m_closeListeners, [key](const auto& l) { return l.first == key; }); }
 
     // Opens the connection when it is closed and returns the attachment.
@@ -47,10 +66,11 @@ public:
 private:
     friend class Transaction;
     QByteArray info(unsigned char item);
+    void close(const Error* lostBy);
     QString m_name, m_user, m_password;
     Firebird::IAttachment* m_attachment = nullptr;
     std::set<Transaction*> m_transactions;
-    std::vector<std::pair<const void*, std::function<void()>>> m_closeListeners;
+    std::vector<std::pair<const void*, CloseListener>> m_closeListeners;
 };
 
 }

@@ -7,8 +7,15 @@ namespace db {
 // The one error type of the database layer; what() carries Firebird's own message.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit Error(const QString& message, bool connectionLost = false)
+        : std::runtime_error(message.toStdString()), m_connectionLost(connectionLost) {}
     QString message() const { return QString::fromUtf8(what()); }
+    // The statement failed because the connection to the server is gone (network read or write
+    // error, connection shutdown, attachment killed, server shut down): the attachment is useless.
+    bool connectionLost() const { return m_connectionLost; }
+
+private:
+    bool m_connectionLost;
 };
 
 }

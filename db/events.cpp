@@ -80,8 +80,14 @@ Events::Events(Database& db, QObject* parent)
     m_shared->owner = this;
     m_ping->setInterval(5000);
     connect(m_ping, &QTimer::timeout, this, &Events::ping);
-    // A closing connection takes its event requests with it.
-    m_db.addCloseListener(this, [this] { unregisterEvents(); });
+    // A closing connection takes its event requests with it. When it closes because it was found
+    // lost, a registered listener says so, later on its own thread: the close is still under way.
+    m_db.addCloseListener(this, [this](const Error* lostBy) {
+        const bool was = m_registered;
+        unregisterEvents();
+        if (lostBy && was)
+            QMetaObject::invokeMethod(this, [this, m = lostBy->message()] { emit error(m); }, Qt::QueuedConnection);
+    });
 }
 
 Events::~Events()

@@ -150,6 +150,7 @@ void Query::run(bool read)
     m_fieldNames.clear();
     m_fieldIndex.clear();
     m_pos = 0;
+    m_affected = 0;
 
     IAttachment* att = m_db.attachment();
     ITransaction* tra = m_tra->handle();
@@ -271,9 +272,13 @@ void Query::run(bool read)
             } else {
                 stmt->execute(&st, tra, inMeta, nIn ? inBuf.data() : nullptr, nullptr, nullptr);
             }
+            if (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)
+                m_affected = static_cast<int>(stmt->getAffectedRecords(&st));
         });
-    } catch (const Error&) {
-        if (m_own) {
+    } catch (const Error& e) {
+        if (e.connectionLost())
+            m_db.drop(e);   // abandons the transaction too
+        else if (m_own) {
             try { m_own->rollback(); } catch (const Error&) {}
         }
         throw;

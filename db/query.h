@@ -36,6 +36,8 @@ public:
     void clearParams();
 
     void exec();   // write; an INSERT … RETURNING leaves its one row readable
+    // Rows the last exec inserted, changed or deleted (0 for an UPDATE whose row is gone).
+    int rowsAffected() const { return m_affected; }
     void open();   // read; all rows fetched, positioned on the first
 
     Transaction& transaction() { return *m_tra; }
@@ -76,6 +78,7 @@ private:
     QHash<QString, int> m_fieldIndex;
     std::vector<Row> m_rows;
     size_t m_pos = 0;
+    int m_affected = 0;
 };
 
 // "execute procedure NAME" in a transaction of its own, committed at once.

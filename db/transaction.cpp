@@ -31,7 +31,7 @@ void Transaction::start()
     IAttachment* att = database().attachment();
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                         isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 1, 10};
-    fb::call([&](ThrowStatusWrapper& st) { m_tra = att->startTransaction(&st, sizeof tpb, tpb); });
+    database().guard([&] { fb::call([&](ThrowStatusWrapper& st) { m_tra = att->startTransaction(&st, sizeof tpb, tpb); }); });
 }
 
 ITransaction* Transaction::handle()
@@ -44,7 +44,7 @@ void Transaction::commit()
 {
     if (!m_tra)
         return;
-    fb::call([&](ThrowStatusWrapper& st) { m_tra->commit(&st); });
+    database().guard([&] { fb::call([&](ThrowStatusWrapper& st) { m_tra->commit(&st); }); });
     m_tra = nullptr;
 }
 
@@ -54,7 +54,14 @@ void Transaction::rollback()
         return;
     ITransaction* t = m_tra;
     m_tra = nullptr;
-    fb::call([&](ThrowStatusWrapper& st) { t->rollback(&st); });
+    try {
+        fb::call([&](ThrowStatusWrapper& st) { t->rollback(&st); });
+    } catch (const Error& e) {
+        fb::call([&](ThrowStatusWrapper&) { t->release(); });
+        if (e.connectionLost() && m_db)
+            m_db->drop(e);
+        throw;
+    }
 }
 
 void Transaction::abandon()

@@ -80,7 +80,7 @@ void TFormTavlux::ServerStarten()
     // activation then fails and says why.
     const Installation& inst = Installation::current();
     try {
-        m_server = platform::ensureServerRunning({inst.firebirdRoot(), inst.port, inst.serverBinary});
+        m_server = inst.ensureServer();
     } catch (const std::exception&) {
         m_server = 0;
     }

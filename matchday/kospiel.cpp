@@ -456,7 +456,7 @@ void TFormKorvatSpiel::FormCreate()
     // 3. The private database server of the program folder, started when nothing answers on its
     // port, with a bounded wait until it accepts connections.
     try {
-        platform::ensureServerRunning({inst.firebirdRoot(), inst.port, inst.serverBinary});
+        inst.ensureServer();
     } catch (const std::exception& e) {
         KorvatApplication::showError(QString::fromUtf8(e.what()));
     }

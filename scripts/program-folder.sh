@@ -36,5 +36,17 @@ export ISC_PASSWORD=$(inival local password)
 if [ ! -f "$prog/korvatspiel.gdb" ]; then
   "$here/scripts/create-database.sh" "localhost/$port:$prog/korvatspiel.gdb" "$build/schema/korvatspiel.sql"
   echo "Datenbank angelegt: $prog/korvatspiel.gdb"
+else
+  # A database made by an earlier build gets the display row's clock columns added since.
+  ISC_USER=SYSDBA isql-fb -q -b -ch UTF8 "localhost/$port:$prog/korvatspiel.gdb" <<'SQL'
+set term ^;
+execute block as
+begin
+  if (not exists(select 1 from rdb$relation_fields where rdb$relation_name = 'ANZEIGETORE' and rdb$field_name = 'UHRLAEUFT')) then
+    execute statement 'alter table anzeigetore add uhrlaeuft varchar(1), add uhrstart bigint, add uhrdauer integer';
+end^
+set term ;^
+commit;
+SQL
 fi
 "$here/scripts/demo-federation.sh" "$build"

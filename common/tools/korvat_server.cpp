@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath();
     const Installation inst = Installation::load(folder);
     try {
-        pid_t pid = platform::ensureServerRunning({inst.firebirdRoot(), inst.port, inst.serverBinary});
+        pid_t pid = inst.ensureServer();
         if (pid)
             std::printf("Datenbankserver gestartet (Port %d, Prozess %d).\n", inst.port, int(pid));
         else

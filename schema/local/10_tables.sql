@@ -58,7 +58,14 @@ create table anzeigetore (
   mannschaftrechts  integer,
   ausblenden        varchar(10),
   spielname         varchar(200),
-  spiel_id          integer
+  spiel_id          integer,
+  -- The playing-time countdown as the match window runs it, so a scoreboard that reads the row
+  -- at any moment counts on in step: uhrlaeuft '1' while it runs, '0' while it stands; uhrstart
+  -- the tick counter (milliseconds, 32 bits, shared by both programs on the machine) at its
+  -- start, uhrdauer its length in milliseconds. NULL in rows written without them.
+  uhrlaeuft         varchar(1),
+  uhrstart          bigint,
+  uhrdauer          integer
 );
 create index ix_anzeigetore_flaeche on anzeigetore (flaeche);
 

@@ -230,6 +230,27 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(db::Error, bad.open());
     }
 
+    // A write says how many rows it touched: an UPDATE of a row that is gone touched none.
+    void rowsAffected_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("insert") << "insert into probe (id) values (3)" << 1;
+        QTest::newRow("update two") << "update probe set zahl = 5 where id < 3" << 2;
+        QTest::newRow("update gone") << "update probe set zahl = 5 where id = 42" << 0;
+        QTest::newRow("delete one") << "delete from probe where id = 1" << 1;
+    }
+    void rowsAffected()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, rows);
+        ddl("insert into probe (id) values (1)");
+        ddl("insert into probe (id) values (2)");
+        db::Query q(t->db(), sql);
+        q.exec();
+        QCOMPARE(q.rowsAffected(), rows);
+    }
+
     void storedProcedureCommits()
     {
         ddl("create procedure p_ins as begin insert into probe (id) values (99); end");

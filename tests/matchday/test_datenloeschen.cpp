@@ -165,7 +165,7 @@ private slots:
         w->DBGridKommissaere->setFocus();
         beimDialog<TFormPerson>([name, vorname](TFormPerson* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("Spielleiter Einfügen"));
-            QCOMPARE(QApplication::focusWidget(), d->EditName);
+            QCOMPARE(d->focusWidget(), d->EditName);
             d->EditName->setText(name);
             d->EditVorname->setText(vorname);
             d->BitBtnOK->click();

@@ -170,7 +170,12 @@ void beimDialog(std::function<void(T*)> aktion, bool* gesehen = nullptr)
         timer->deleteLater();
         if (gesehen)
             *gesehen = true;
+        QPointer<T> offen(d);
         aktion(d);
+        // A failed check returns from the action before it closes the dialog; close it, so the
+        // test reports the failure instead of waiting on the modal window until it is killed.
+        if (QTest::currentTestFailed() && offen && offen->isVisible())
+            offen->reject();
     });
     timer->start();
 }

@@ -56,7 +56,7 @@ private slots:
             QCOMPARE(d->DBLookupComboBoxMannschaft1->count(), 12);
             QCOMPARE(d->DBLookupComboBoxMannschaft1->currentText(), QStringLiteral("Kirchberg 1"));
             QCOMPARE(d->DBLookupComboBoxMannschaft2->currentText(), QStringLiteral("Kirchberg 1"));
-            QCOMPARE(QApplication::focusWidget(), d->DBLookupComboBoxMannschaft1);
+            QCOMPARE(d->focusWidget(), d->DBLookupComboBoxMannschaft1);
             d->DBLookupComboBoxMannschaft2->setCurrentIndex(d->DBLookupComboBoxMannschaft2->findText("Bergen 1"));
             d->ESpielname->setText(QStringLiteral("  Finale  "));
             d->BitBtnOK->click();

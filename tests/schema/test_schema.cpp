@@ -20,7 +20,7 @@ const QList<std::pair<const char*, const char*>> kTables = {
                  "SpielendetonBlob3, LVinBild, zeitendeinanzeigeabspielen"},
     {"softwareversion", "application, datenbank"},
     {"anzeigetore", "flaeche, namelanglinks, namelangrechts, namekurzlinks, namekurzrechts, torelinks, torerechts, minuten, "
-                    "sekunden, halbzeit, mannschaftlinks, mannschaftrechts, ausblenden, spielname, spiel_id"},
+                    "sekunden, halbzeit, mannschaftlinks, mannschaftrechts, ausblenden, spielname, spiel_id, uhrlaeuft, uhrstart, uhrdauer"},
     {"anzeige", "flaeche, art, wettbewerb_id, Seite, Blaettern"},
     {"tabellenanzeige", "flaeche, wettbewerb_id, mannschaften_id, platz, punkte1, punkte2, tore1, tore2, tordifferenz, anzspiele"},
     {"darstellung", "DARSTELLUNG_ID, Name, Links, Oben, Breite, Hoehe, Farbe, FarbeBlitztabelle, Groesse, Sichtbar, Ausblenden, "

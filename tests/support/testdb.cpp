@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -78,6 +79,8 @@ TestServer::TestServer() : d(std::make_unique<Impl>())
         throw std::runtime_error("no temporary folder");
     m_port = freePort();
     m_password = generatedPassword();
+    // A server the code under test starts must not outlive the test.
+    Installation::setServersDetached(false);
     runScript(scriptPath("make-firebird-root.sh"), {root(), QString::number(m_port)}, m_password);
     d->pid = platform::ensureServerRunning({root(), m_port}, false);
     d->templatePath = dir() + "template.gdb";
@@ -96,6 +99,50 @@ TestServer::~TestServer()
         if (::kill(d->pid, SIGKILL) == 0)
             ::waitpid(d->pid, nullptr, 0);
     }
+}
+
+namespace {
+
+// The pids of the servers whose root is ours, found by their environment: ours, and any the code
+// under test started as its own.
+std::vector<pid_t> serversOf(const QString& root)
+{
+    std::vector<pid_t> pids;
+    const QString want = QFileInfo(root).canonicalFilePath();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile env("/proc/" + entry + "/environ");
+        if (!env.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& var : env.readAll().split('\0')) {
+            if (var.startsWith("FIREBIRD=") && QFileInfo(QString::fromUtf8(var.mid(9))).canonicalFilePath() == want)
+                pids.push_back(pid);
+        }
+    }
+    return pids;
+}
+
+}
+
+void TestServer::killServer()
+{
+    for (pid_t pid : serversOf(root())) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);   // reaps our children; others are not ours to reap
+    }
+    for (int i = 0; i < 100 && platform::serverAnswers(m_port, 50); ++i)
+        ::usleep(20000);
+    d->pid = 0;
+}
+
+void TestServer::startServer()
+{
+    const pid_t pid = platform::ensureServerRunning({root(), m_port}, false);
+    if (pid > 0)
+        d->pid = pid;
 }
 
 QString TestServer::dir() const { return d->tmp.path() + '/'; }
@@ -133,6 +180,12 @@ Installation TestServer::installation(const QString& programFolder, const QStrin
     i.port = m_port;
     i.localDatabase = localConnection.section(':', 1);
     return i;
+}
+
+void TestServer::adoptServer(const Installation& installation) const
+{
+    QDir().mkpath(installation.programFolder);
+    QFile::link(root(), installation.firebirdRoot());   // kept when it is there already
 }
 
 QString TestServer::isql(const QString& connection, const QString& sql) const

@@ -26,6 +26,15 @@ public:
 
     // Settings for code under test that reads the installation (a folder with its ini file).
     Installation installation(const QString& programFolder, const QString& localConnection) const;
+    // Makes the installation's firebird/ this server's root, so the code under test can start a
+    // killed server as its own (it stays a child of the test and dies with it).
+    void adoptServer(const Installation& installation) const;
+
+    // The match day's bad moment: the server dies (SIGKILL, no shutdown) and is started again.
+    // A server started meanwhile by the code under test (the programs start it before they
+    // connect) is killed just the same.
+    void killServer();
+    void startServer();
 
     // Runs isql against a database, for tests that play another program's part.
     QString isql(const QString& connection, const QString& sql) const;
