@@ -39,7 +39,7 @@ QByteArray liesDatei(const QString& pfad)
 }
 
 TFormUpload::TFormUpload(QWidget* owner)
-    : QDialog(owner),
+    : TAktivierungsDialog(owner),
       IBQVerantwortlich(austausch::DatenModul().IBDBKorvat,
                         "select spieltage_id, verantwortlich from spieltage where spieltage_id = :Spieltag"),
       m_dm(austausch::DatenModul())
@@ -69,27 +69,16 @@ void TFormUpload::FormCreate() { EVerantwortlich->clear(); }
 
 void TFormUpload::FormActivate()
 {
-    try {
-        m_dm.IBQKorvatSpiel.open();
-        IBQVerantwortlich.setParam("Spieltag", Spieltag);
-        IBQVerantwortlich.open();
-        feldwert::Zeige(EVerantwortlich, IBQVerantwortlich.isEmpty() ? QString() : IBQVerantwortlich.text("Verantwortlich"));
-    } catch (...) {
-        austausch::MeldeFehler(this, QStringLiteral("beim Lesen des Spieltags"));
-    }
-}
-
-void TFormUpload::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_aktiviert) {
-        m_aktiviert = true;
-        FormActivate();
-    }
+    m_dm.IBQKorvatSpiel.open();
+    IBQVerantwortlich.setParam("Spieltag", Spieltag);
+    IBQVerantwortlich.open();
+    feldwert::Zeige(EVerantwortlich, IBQVerantwortlich.isEmpty() ? QString() : IBQVerantwortlich.text("Verantwortlich"));
 }
 
 void TFormUpload::BitBtnUploadClick()
 {
+    if (!DatenGeladen(QStringLiteral("Upload")))
+        return;
     try {
         hochladen();
     } catch (...) {

@@ -83,6 +83,8 @@ void TFormBemerkungen::FormActivate()
 
 void TFormBemerkungen::BitBtnOKClick()
 {
+    if (!DatenGeladen(QStringLiteral("Bemerkungen")))
+        return;
     db::Database& datenbank = DMKorvatSpiel->IBDBKorvat;
     db::Query vorhanden(datenbank, QStringLiteral("select spieltage_id from spieltage where spieltage_id = :Spieltag"));
     vorhanden.setParam(QStringLiteral("Spieltag"), Spieltag);

@@ -148,11 +148,19 @@ QString TFormErgebnisse::AktuellesSpiel()
 
 void TFormErgebnisse::FormActivate()
 {
+    Nachladen();
+    update();
+}
+
+void TFormErgebnisse::Nachladen()
+{
+    QString ziel = AktuellesSpiel();
+    if (ziel.isEmpty())
+        ziel = m_spiel.isEmpty() ? Spiel : m_spiel;
     IBQSpiele.setParam(QStringLiteral("wettbewerb"), Wettbew);
     IBQSpiele.open();
-    SucheSpiel(Spiel);
+    SucheSpiel(ziel);
     Aktivieren();
-    update();
 }
 
 void TFormErgebnisse::LeseSpielleiter(db::Query& query, QComboBox* box, const QString& schluessel)
@@ -193,6 +201,7 @@ void TFormErgebnisse::Aktivieren()
     SetzeEndstandFelder(CBNichtanwesend1->isChecked() || CBNichtanwesend2->isChecked());
     LeseSpielleiter(IBQSpielleiter, DBLookupComboBoxSpielleiter, feld(IBQSpiel, QStringLiteral("Spielleiter_Id")));
     LeseSpielleiter(IBQSpielleiter2, DBLookupComboBoxSpielleiter2, feld(IBQSpiel, QStringLiteral("Spielleiter2_Id")));
+    m_spiel = spiel;
     EHalbzeit1->setFocus(Qt::OtherFocusReason);
     setWindowTitle(QStringLiteral("Ergebnisse   Spiel Nr.:   ") + feld(IBQSpiel, QStringLiteral("Reihenfolge")));
     update();
@@ -223,7 +232,10 @@ void TFormErgebnisse::Melde(const QString& text) { ZeigeMeldung(this, kMeldung, 
 
 bool TFormErgebnisse::ErgebnisEintragen()
 {
-    const QString spiel = AktuellesSpiel();
+    // Fields that did not come from the database (a load that failed) are not saved.
+    if (!DatenGeladen(QStringLiteral("Ergebnisse")))
+        return false;
+    const QString spiel = m_spiel;
     if (spiel.isEmpty())
         return false;
     const bool leer1 = EGesamt1->text().isEmpty(), leer2 = EGesamt2->text().isEmpty();
@@ -261,8 +273,11 @@ bool TFormErgebnisse::ErgebnisEintragen()
     e.exec();
     m_gespeichert = true;
 
-    IBQSpiele.open();
-    SucheSpiel(spiel);
+    // Without the list the arrows cannot go on: a failure here has the next save load first.
+    Lade([&] {
+        IBQSpiele.open();
+        SucheSpiel(spiel);
+    });
     return true;
 }
 
@@ -279,7 +294,7 @@ void TFormErgebnisse::SBDownClick()
         return;
     if (m_pos + 1 < IBQSpiele.recordCount())
         ++m_pos;
-    Aktivieren();
+    Lade([this] { Aktivieren(); });
 }
 
 void TFormErgebnisse::SBHochClick()
@@ -288,5 +303,5 @@ void TFormErgebnisse::SBHochClick()
         return;
     if (m_pos > 0)
         --m_pos;
-    Aktivieren();
+    Lade([this] { Aktivieren(); });
 }

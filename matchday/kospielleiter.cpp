@@ -178,6 +178,8 @@ void TFormSpielleiter::FormActivate()
 
 void TFormSpielleiter::BitBtnOKClick()
 {
+    if (!DatenGeladen(QStringLiteral("Kommissär")))
+        return;
     IBQSpielleiterEinfueg.setParam("Spielleiter_Id", feldwert::Schluessel(DBLookupComboBoxSpielleiter));
     IBQSpielleiterEinfueg.setParam("Spielleiter2_Id", feldwert::Schluessel(DBLookupComboBoxSpielleiter2));
     IBQSpielleiterEinfueg.setParam("Chief_Id", feldwert::Schluessel(DBLookupComboBoxChief));

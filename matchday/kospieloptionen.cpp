@@ -103,6 +103,8 @@ void TFormOptionen::FormActivate()
 
 void TFormOptionen::BitBtnOKClick()
 {
+    if (!DatenGeladen(QStringLiteral("Optionen")))
+        return;
     db::Database& datenbank = DMKorvatSpiel->IBDBKorvat;
     db::Query zeilen(datenbank, QStringLiteral("select count(*) as anzahl from korvatspiel"));
     zeilen.open();
