@@ -1,6 +1,7 @@
 #include "exchange/kodownload.h"
 #include "common/mifehler.h"
 #include "common/versionen.h"
+#include "db/transaction.h"
 #include "exchange/austausch.h"
 #include "exchange/kowettbewerbimport.h"
 #include "matchday/dmkospiel.h"
@@ -160,22 +161,23 @@ void TFormDownload::herunterladen()
     const QString apilink = IBQWettbewerbExtern.text("apilink");
     cursor.ende();
 
-    // The import reports its outcome itself; only a stored competition gets its settings row.
+    // The competition and its settings row are stored together or not at all, so that a failed
+    // download leaves the database empty for the next try. The import reports its outcome itself.
     m_schritt = QStringLiteral("beim Import");
     bool importiert = false;
     {
         FormWettbewerbImport = new TFormWettbewerbImport(this, &m_dm);
         std::unique_ptr<TFormWettbewerbImport> holder(FormWettbewerbImport);
-        importiert = holder->WettbewerbImport(pfad, wettbewerbsname);
+        const QString token = EToken->text();
+        importiert = holder->WettbewerbImport(pfad, wettbewerbsname, [&](db::Transaction& tr) {
+            db::Query IBQKorvatSpielEinfueg(tr, m_dm.IBQKorvatSpielEinfueg.sql());
+            IBQKorvatSpielEinfueg.setParam("Token", token);
+            IBQKorvatSpielEinfueg.setParam("apilink", apilink);
+            IBQKorvatSpielEinfueg.exec();
+        });
     }
-    if (!importiert)
-        return;
-
-    m_schritt = QStringLiteral("beim Speichern des Codes");
-    m_dm.IBQKorvatSpielEinfueg.setParam("Token", EToken->text());
-    m_dm.IBQKorvatSpielEinfueg.setParam("apilink", apilink);
-    m_dm.IBQKorvatSpielEinfueg.exec();
-    accept();
+    if (importiert)
+        accept();
 }
 
 bool VersionFuerDownloadAktuell(QWidget* owner)

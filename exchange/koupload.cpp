@@ -1,4 +1,5 @@
 #include "exchange/koupload.h"
+#include "common/feldwert.h"
 #include "common/mifehler.h"
 #include "exchange/austausch.h"
 #include "exchange/kowettbewerbimport.h"
@@ -38,7 +39,7 @@ QByteArray liesDatei(const QString& pfad)
 }
 
 TFormUpload::TFormUpload(QWidget* owner)
-    : QDialog(owner),
+    : TAktivierungsDialog(owner),
       IBQVerantwortlich(austausch::DatenModul().IBDBKorvat,
                         "select spieltage_id, verantwortlich from spieltage where spieltage_id = :Spieltag"),
       m_dm(austausch::DatenModul())
@@ -68,27 +69,16 @@ void TFormUpload::FormCreate() { EVerantwortlich->clear(); }
 
 void TFormUpload::FormActivate()
 {
-    try {
-        m_dm.IBQKorvatSpiel.open();
-        IBQVerantwortlich.setParam("Spieltag", Spieltag);
-        IBQVerantwortlich.open();
-        EVerantwortlich->setText(IBQVerantwortlich.isEmpty() ? QString() : IBQVerantwortlich.text("Verantwortlich"));
-    } catch (...) {
-        austausch::MeldeFehler(this, QStringLiteral("beim Lesen des Spieltags"));
-    }
-}
-
-void TFormUpload::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_aktiviert) {
-        m_aktiviert = true;
-        FormActivate();
-    }
+    m_dm.IBQKorvatSpiel.open();
+    IBQVerantwortlich.setParam("Spieltag", Spieltag);
+    IBQVerantwortlich.open();
+    feldwert::Zeige(EVerantwortlich, IBQVerantwortlich.isEmpty() ? QString() : IBQVerantwortlich.text("Verantwortlich"));
 }
 
 void TFormUpload::BitBtnUploadClick()
 {
+    if (!DatenGeladen(QStringLiteral("Upload")))
+        return;
     try {
         hochladen();
     } catch (...) {
@@ -115,7 +105,8 @@ void TFormUpload::hochladen()
         FormWettbewerbImport = new TFormWettbewerbImport(this, &m_dm);
         std::unique_ptr<TFormWettbewerbImport> holder(FormWettbewerbImport);
         holder->Wettbewerb = Wettbewerb;
-        holder->Verantwortlich = EVerantwortlich->text();
+        // What the fields show in part goes out as stored while untouched.
+        holder->Verantwortlich = feldwert::Gespeichert(EVerantwortlich).value_or(EVerantwortlich->text());
         holder->WettbewerbExport(pfad, false);
     }
 
@@ -131,7 +122,7 @@ void TFormUpload::hochladen()
 
     m_schritt = QStringLiteral("bei der Suche nach dem Code in der Verbandsdatenbank");
     auto& ziel = m_dm.IBQSpieltagExternVorhanden;
-    ziel.setParam("Token", Getrimmt(EToken->text()));
+    ziel.setParam("Token", Getrimmt(feldwert::Gespeichert(EToken).value_or(EToken->text())));
     ziel.open();
 
     const int zeilen = ziel.recordCount();

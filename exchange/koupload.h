@@ -1,6 +1,6 @@
 #pragma once
+#include "common/aktivierungsdialog.h"
 #include "db/query.h"
-#include <QDialog>
 #include <QString>
 
 class QLabel;
@@ -18,8 +18,10 @@ class TDMKorvatSpiel;
 //   dlg.Spieltag = matchdayId;            // spieltage.spieltage_id (its responsible person)
 //   dlg.exec();                           // the user closes it; each click uploads once
 //
-// It works on the data module DMKorvatSpiel. The local database is not changed.
-class TFormUpload : public QDialog {
+// It works on the data module DMKorvatSpiel. The local database is not changed. The responsible
+// person is read when the dialog is first shown; while that read failed, Upload reads it again
+// instead of exporting an empty one.
+class TFormUpload : public TAktivierungsDialog {
     Q_OBJECT
 public:
     explicit TFormUpload(QWidget* owner = nullptr);
@@ -43,16 +45,14 @@ public slots:
     void BitBtnUploadClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormActivate() override;
 
 private:
     void FormCreate();
-    void FormActivate();
     void hochladen();
 
     TDMKorvatSpiel& m_dm;
     QString m_schritt;
-    bool m_aktiviert = false;
 };
 
 extern TFormUpload* FormUpload;

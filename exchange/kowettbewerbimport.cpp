@@ -415,7 +415,8 @@ QWidget* TFormWettbewerbImport::meldungsBesitzer() const
     return parentWidget() ? parentWidget() : QApplication::activeWindow();
 }
 
-bool TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QString& Wettbewerbsname)
+bool TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QString& Wettbewerbsname,
+                                             const std::function<void(db::Transaction&)>& Abschluss)
 {
     WarteCursor cursor;
     auto melde = [&](const QString& text, bool ok = false) {
@@ -457,6 +458,10 @@ bool TFormWettbewerbImport::WettbewerbImport(const QString& Dateiname, const QSt
         lauf->spiele(root, wettbewerbId);
         lauf->kommissaere(root, wettbewerbId, art);
         lauf->spieltage(root, wettbewerbId, art);
+        if (Abschluss) {
+            lauf->schritt = QStringLiteral("Einstellungen");
+            Abschluss(lauf->tr);
+        }
         lauf->schritt = QStringLiteral("Abschluss");
         lauf->tr.commit();
     } catch (const Abweisung& a) {

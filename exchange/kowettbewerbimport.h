@@ -3,8 +3,10 @@
 #include "platform/xml.h"
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class TDMKorvatSpiel;
+namespace db { class Transaction; }
 
 // Holder of the competition import and export. The download and upload dialogs create one with
 // themselves as owner, call one routine and release it; it is never shown.
@@ -29,9 +31,12 @@ public:
 
     // Reads the competition file Dateiname into the local database under the name
     // Wettbewerbsname, all in one transaction: on a refusal or any error nothing of it stays.
-    // Every outcome is reported in a message box ("Wettbewerb Importieren - Meldung"); the result
-    // tells whether the competition was stored.
-    bool WettbewerbImport(const QString& Dateiname, const QString& Wettbewerbsname);
+    // Abschluss, when given, writes what belongs to the competition on that same transaction
+    // before it is committed (the download's settings row). Every outcome is reported in a
+    // message box ("Wettbewerb Importieren - Meldung"), success only once all is committed; the
+    // result tells whether the competition was stored.
+    bool WettbewerbImport(const QString& Dateiname, const QString& Wettbewerbsname,
+                          const std::function<void(db::Transaction&)>& Abschluss = {});
 
     // Writes the competition Wettbewerb as a competition file Dateiname (replacing it). With
     // Meldungsfenster the file is validated against korvatwettbewerb.xsd and reported, or deleted

@@ -34,6 +34,33 @@ int cp1252(char16_t u)
     }
 }
 
+// Letters of the Latin scripts (with their combining accents), digits, blanks, and the punctuation
+// and signs of ASCII, Latin-1 and the general punctuation block: what the names, dates and times
+// of a competition are written with.
+bool lateinischerText(const QString& s)
+{
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (c.isLetter()) {
+            if (c.script() != QChar::Script_Latin)
+                return false;
+        } else if (u >= 0x0300 && u <= 0x036F) {
+            // combining accents of a decomposed letter
+        } else if (c.isDigit()) {
+            if (u > 0x7F)
+                return false;
+        } else if (u == u' ' || u == 0x00A0) {
+        } else if (c.isPunct() || c.isSymbol()) {
+            if (!((u >= 0x21 && u <= 0x7E) || (u >= 0xA1 && u <= 0xBF) || u == 0xD7 || u == 0xF7 || (u >= 0x2010 && u <= 0x2044)
+                  || u == 0x20AC))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 int anzahl(xmlHashTablePtr table) { return table ? xmlHashSize(table) : 0; }
 
 }
@@ -133,7 +160,7 @@ QString ZweiteDekodierung(const QString& value)
         return value;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString repariert = utf8.decode(bytes);
-    return utf8.hasError() ? value : repariert;
+    return utf8.hasError() || !lateinischerText(repariert) ? value : repariert;
 }
 
 }

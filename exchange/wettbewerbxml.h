@@ -40,8 +40,10 @@ QString Schreibwert(const QString& value, bool trimmen = true);
 QString DatumZeit(const QDateTime& lokal);
 
 // The repair of a value whose UTF-8 bytes were read as Windows-1252 characters: when the text has
-// characters outside ASCII, all of them exist in Windows-1252, and their Windows-1252 bytes form
-// valid UTF-8, the UTF-8 reading of those bytes; any other text unchanged.
+// characters outside ASCII, all of them exist in Windows-1252, their Windows-1252 bytes form valid
+// UTF-8, and that UTF-8 reading is text of the Latin scripts (letters, digits, blanks, common
+// punctuation), the repaired text; any other text unchanged. Correct text whose bytes happen to
+// be valid UTF-8 ("Weiß·Blau" would read as "Wei߷Blau") is so kept as read.
 QString ZweiteDekodierung(const QString& value);
 
 }

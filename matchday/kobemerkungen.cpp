@@ -1,4 +1,5 @@
 #include "matchday/kobemerkungen.h"
+#include "common/feldwert.h"
 #include "common/mifehler.h"
 #include "db/query.h"
 #include "matchday/dmkospiel.h"
@@ -74,11 +75,16 @@ void TFormBemerkungen::FormActivate()
         QStringLiteral("select spieltage_id, bemerkungen from spieltage where spieltage_id = :Spieltag"));
     IBQBemerkungen.setParam(QStringLiteral("Spieltag"), Spieltag);
     IBQBemerkungen.open();
-    MemoBemerkungen->setPlainText(IBQBemerkungen.eof() ? QString() : FuerAnzeige(IBQBemerkungen.text(QStringLiteral("bemerkungen"))));
+    const QString gespeichert = IBQBemerkungen.eof() ? QString() : IBQBemerkungen.text(QStringLiteral("bemerkungen"));
+    // Remarks from the matchday file may be longer than the memo takes or carry other line breaks;
+    // untouched they are saved back as they are.
+    feldwert::Zeige(MemoBemerkungen, gespeichert, FuerAnzeige(gespeichert));
 }
 
 void TFormBemerkungen::BitBtnOKClick()
 {
+    if (!DatenGeladen(QStringLiteral("Bemerkungen")))
+        return;
     db::Database& datenbank = DMKorvatSpiel->IBDBKorvat;
     db::Query vorhanden(datenbank, QStringLiteral("select spieltage_id from spieltage where spieltage_id = :Spieltag"));
     vorhanden.setParam(QStringLiteral("Spieltag"), Spieltag);
@@ -91,7 +97,7 @@ void TFormBemerkungen::BitBtnOKClick()
     }
     db::Query IBUBemerkungen(datenbank,
         QStringLiteral("update spieltage set bemerkungen = :BEMERKUNGEN where spieltage_id = :OLD_SPIELTAGE_ID"));
-    const QString text = FuerDatenbank(MemoBemerkungen->toPlainText());
+    const QString text = feldwert::Gespeichert(MemoBemerkungen).value_or(FuerDatenbank(MemoBemerkungen->toPlainText()));
     if (text.isEmpty())
         IBUBemerkungen.setParamNull(QStringLiteral("BEMERKUNGEN"));
     else

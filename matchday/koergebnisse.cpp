@@ -1,6 +1,8 @@
 #include "matchday/koergebnisse.h"
+#include "common/feldwert.h"
 #include "common/mifehler.h"
 #include "matchday/dmkospiel.h"
+#include "matchday/kospielleiter.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -146,20 +148,30 @@ QString TFormErgebnisse::AktuellesSpiel()
 
 void TFormErgebnisse::FormActivate()
 {
+    Nachladen();
+    update();
+}
+
+void TFormErgebnisse::Nachladen()
+{
+    QString ziel = AktuellesSpiel();
+    if (ziel.isEmpty())
+        ziel = m_spiel.isEmpty() ? Spiel : m_spiel;
     IBQSpiele.setParam(QStringLiteral("wettbewerb"), Wettbew);
     IBQSpiele.open();
-    SucheSpiel(Spiel);
+    SucheSpiel(ziel);
     Aktivieren();
-    update();
 }
 
 void TFormErgebnisse::LeseSpielleiter(db::Query& query, QComboBox* box, const QString& schluessel)
 {
     query.open();
-    box->clear();
+    QList<feldwert::Eintrag> eintraege;
     for (query.first(); !query.eof(); query.next())
-        box->addItem(query.text(QStringLiteral("vollname")), query.text(QStringLiteral("person_id")));
-    box->setCurrentIndex(schluessel.isEmpty() ? -1 : box->findData(schluessel));
+        eintraege.append({query.text(QStringLiteral("vollname")), query.text(QStringLiteral("person_id"))});
+    // In a tournament the referees are linked to the competition only, so the lists are empty;
+    // a referee recorded in the match window stays the game's referee.
+    feldwert::ZeigeAuswahl(box, eintraege, schluessel, kospielleiter::SpielleiterName);
 }
 
 void TFormErgebnisse::SetzeEndstandFelder(bool nichtanwesend)
@@ -179,16 +191,17 @@ void TFormErgebnisse::Aktivieren()
     IBQSpiel.open();
     StSpielmannschaften->setText(QStringLiteral("Spielpaarung:   ") + feld(IBQSpiel, QStringLiteral("Mannschaft1")) + QStringLiteral("   -   ")
                                  + feld(IBQSpiel, QStringLiteral("Mannschaft2")));
-    EHalbzeit1->setText(feld(IBQSpiel, QStringLiteral("Halbzeittore1")));
-    EHalbzeit2->setText(feld(IBQSpiel, QStringLiteral("Halbzeittore2")));
-    EGesamt1->setText(feld(IBQSpiel, QStringLiteral("Tore1")));
-    EGesamt2->setText(feld(IBQSpiel, QStringLiteral("Tore2")));
+    feldwert::Zeige(EHalbzeit1, feld(IBQSpiel, QStringLiteral("Halbzeittore1")));
+    feldwert::Zeige(EHalbzeit2, feld(IBQSpiel, QStringLiteral("Halbzeittore2")));
+    feldwert::Zeige(EGesamt1, feld(IBQSpiel, QStringLiteral("Tore1")));
+    feldwert::Zeige(EGesamt2, feld(IBQSpiel, QStringLiteral("Tore2")));
     CBNichtanwesend1->setChecked(feld(IBQSpiel, QStringLiteral("Nichtanwesend1")) == QLatin1String("1"));
     CBNichtanwesend2->setChecked(feld(IBQSpiel, QStringLiteral("Nichtanwesend2")) == QLatin1String("1"));
     // A stored no-show keeps the final scores as stored ("*") and locked, as ticking a box does.
     SetzeEndstandFelder(CBNichtanwesend1->isChecked() || CBNichtanwesend2->isChecked());
     LeseSpielleiter(IBQSpielleiter, DBLookupComboBoxSpielleiter, feld(IBQSpiel, QStringLiteral("Spielleiter_Id")));
     LeseSpielleiter(IBQSpielleiter2, DBLookupComboBoxSpielleiter2, feld(IBQSpiel, QStringLiteral("Spielleiter2_Id")));
+    m_spiel = spiel;
     EHalbzeit1->setFocus(Qt::OtherFocusReason);
     setWindowTitle(QStringLiteral("Ergebnisse   Spiel Nr.:   ") + feld(IBQSpiel, QStringLiteral("Reihenfolge")));
     update();
@@ -219,7 +232,10 @@ void TFormErgebnisse::Melde(const QString& text) { ZeigeMeldung(this, kMeldung, 
 
 bool TFormErgebnisse::ErgebnisEintragen()
 {
-    const QString spiel = AktuellesSpiel();
+    // Fields that did not come from the database (a load that failed) are not saved.
+    if (!DatenGeladen(QStringLiteral("Ergebnisse")))
+        return false;
+    const QString spiel = m_spiel;
     if (spiel.isEmpty())
         return false;
     const bool leer1 = EGesamt1->text().isEmpty(), leer2 = EGesamt2->text().isEmpty();
@@ -241,23 +257,27 @@ bool TFormErgebnisse::ErgebnisEintragen()
         return false;
     }
 
-    auto schluessel = [](QComboBox* box) { return box->currentIndex() < 0 ? QString() : box->currentData().toString(); };
+    // A score the two-digit fields show only in part is saved back as stored while untouched.
+    auto tore = [](const QLineEdit* e) { return feldwert::Gespeichert(e).value_or(e->text()); };
     db::Query& e = IBQErgebnisEintragen;
-    e.setParam(QStringLiteral("Tore1"), EGesamt1->text());
-    e.setParam(QStringLiteral("Tore2"), EGesamt2->text());
-    e.setParam(QStringLiteral("HTore1"), EHalbzeit1->text());
-    e.setParam(QStringLiteral("HTore2"), EHalbzeit2->text());
+    e.setParam(QStringLiteral("Tore1"), tore(EGesamt1));
+    e.setParam(QStringLiteral("Tore2"), tore(EGesamt2));
+    e.setParam(QStringLiteral("HTore1"), tore(EHalbzeit1));
+    e.setParam(QStringLiteral("HTore2"), tore(EHalbzeit2));
     e.setParam(QStringLiteral("gespielt"), QStringLiteral("J"));
-    e.setParam(QStringLiteral("Spielleiter"), schluessel(DBLookupComboBoxSpielleiter));
-    e.setParam(QStringLiteral("Spielleiter2"), schluessel(DBLookupComboBoxSpielleiter2));
+    e.setParam(QStringLiteral("Spielleiter"), feldwert::Schluessel(DBLookupComboBoxSpielleiter));
+    e.setParam(QStringLiteral("Spielleiter2"), feldwert::Schluessel(DBLookupComboBoxSpielleiter2));
     e.setParam(QStringLiteral("nichtanwesend1"), nicht1 ? QStringLiteral("1") : QStringLiteral("0"));
     e.setParam(QStringLiteral("nichtanwesend2"), nicht2 ? QStringLiteral("1") : QStringLiteral("0"));
     e.setParam(QStringLiteral("spiel"), spiel);
     e.exec();
     m_gespeichert = true;
 
-    IBQSpiele.open();
-    SucheSpiel(spiel);
+    // Without the list the arrows cannot go on: a failure here has the next save load first.
+    Lade([&] {
+        IBQSpiele.open();
+        SucheSpiel(spiel);
+    });
     return true;
 }
 
@@ -274,7 +294,7 @@ void TFormErgebnisse::SBDownClick()
         return;
     if (m_pos + 1 < IBQSpiele.recordCount())
         ++m_pos;
-    Aktivieren();
+    Lade([this] { Aktivieren(); });
 }
 
 void TFormErgebnisse::SBHochClick()
@@ -283,5 +303,5 @@ void TFormErgebnisse::SBHochClick()
         return;
     if (m_pos > 0)
         --m_pos;
-    Aktivieren();
+    Lade([this] { Aktivieren(); });
 }

@@ -57,6 +57,10 @@ public:
     // spiel_id of the game shown now, "" when there is none.
     QString AktuellesSpiel();
 
+protected:
+    // The list again and the game the dialog stands on (the one the arrows went to).
+    void Nachladen() override;
+
 public slots:
     void FormActivate() override;
     void BitBtnOKClick();
@@ -73,6 +77,7 @@ private:
     void Melde(const QString& text);
 
     int m_pos = -1;     // row of IBQSpiele shown
+    QString m_spiel;    // spiel_id of the game whose values the fields show
     bool m_gespeichert = false;
 };
 

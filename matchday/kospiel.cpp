@@ -1,5 +1,6 @@
 #include "matchday/kospiel.h"
 #include "common/defaulthandler.h"
+#include "common/feldwert.h"
 #include "common/info.h"
 #include "common/installation.h"
 #include "common/mifehler.h"
@@ -126,6 +127,19 @@ const char* const kLoeschAnweisungen[] = {
 
 const QColor kDunkelgruen(0, 128, 0);
 
+// A grid's display frozen while its rows are read again, and thawed also when the read fails
+// (the database gone), so that the grid goes on painting.
+class Eingefroren {
+public:
+    explicit Eingefroren(QWidget* w) : m_w(w) { m_w->setUpdatesEnabled(false); }
+    ~Eingefroren() { m_w->setUpdatesEnabled(true); }
+    Eingefroren(const Eingefroren&) = delete;
+    Eingefroren& operator=(const Eingefroren&) = delete;
+
+private:
+    QWidget* m_w;
+};
+
 // A field of the current row; "" when the query has no row (as an empty dataset reads).
 QString feld(const db::Query& q, const QString& name) { return q.eof() ? QString() : q.text(name); }
 
@@ -218,7 +232,8 @@ void waehleZeile(TScrollDBGrid* grid, int zeile)
     grid->scrollTo(grid->model()->index(zeile, 0));
 }
 
-// The two sides chosen in the dialog (display names are the team names) and the trimmed game name.
+// The two sides chosen in the dialog (display names are the team names) and the trimmed game name,
+// or the stored one when the scorer did not touch it.
 void setzeSeiten(db::Query& q, TFormSpielBearbeiten& dialog)
 {
     for (int seite : {1, 2}) {
@@ -228,7 +243,7 @@ void setzeSeiten(db::Query& q, TFormSpielBearbeiten& dialog)
         q.setParam(QStringLiteral("Mannschaft%1_Id").arg(n), feld(liste, QStringLiteral("Mannschaften_Id")));
         q.setParam(QStringLiteral("Anzeige") + n, feld(liste, QStringLiteral("Name")));
     }
-    q.setParam(QStringLiteral("Spielname"), dialog.ESpielname->text().trimmed());
+    q.setParam(QStringLiteral("Spielname"), feldwert::Gespeichert(dialog.ESpielname).value_or(dialog.ESpielname->text().trimmed()));
 }
 
 // The lock of this process: taken once per program folder and kept until the process ends.
@@ -747,23 +762,24 @@ void TFormKorvatSpiel::AktiviereMannschaften()
     for (q.IBQMannschaftVorhanden.first(); !q.IBQMannschaftVorhanden.eof(); q.IBQMannschaftVorhanden.next())
         namen.insert(q.IBQMannschaftVorhanden.text(QStringLiteral("name")));
 
-    DBGridSpiele->setUpdatesEnabled(false);
-    const QString gewaehlt = SpielFeld(QStringLiteral("Spiel_Id"));
-    QSet<QString> erledigt;
-    db::Query& liste = q.IBQSpielListe;
-    for (liste.first(); !liste.eof(); liste.next()) {
-        for (const char* seite : {"Mannschaft1", "Mannschaft2"}) {
-            const QString name = liste.text(QString::fromLatin1(seite));
-            if (!namen.contains(name) || erledigt.contains(name))
-                continue;
-            q.IBQMannschaftSetzeAktiv.setParam(QStringLiteral("Name"), name);
-            q.IBQMannschaftSetzeAktiv.exec();
-            erledigt.insert(name);
+    {
+        const Eingefroren eingefroren(DBGridSpiele);
+        const QString gewaehlt = SpielFeld(QStringLiteral("Spiel_Id"));
+        QSet<QString> erledigt;
+        db::Query& liste = q.IBQSpielListe;
+        for (liste.first(); !liste.eof(); liste.next()) {
+            for (const char* seite : {"Mannschaft1", "Mannschaft2"}) {
+                const QString name = liste.text(QString::fromLatin1(seite));
+                if (!namen.contains(name) || erledigt.contains(name))
+                    continue;
+                q.IBQMannschaftSetzeAktiv.setParam(QStringLiteral("Name"), name);
+                q.IBQMannschaftSetzeAktiv.exec();
+                erledigt.insert(name);
+            }
         }
+        liste.first();
+        SucheSpiel(QStringLiteral("Spiel_Id"), gewaehlt);
     }
-    liste.first();
-    SucheSpiel(QStringLiteral("Spiel_Id"), gewaehlt);
-    DBGridSpiele->setUpdatesEnabled(true);
 }
 
 void TFormKorvatSpiel::SetzeMenu()
@@ -787,10 +803,11 @@ void TFormKorvatSpiel::BitBtnSpielenClick()
     fenster->exec();
     const QString spiel = fenster->Spiel;
     delete fenster;
-    DBGridSpiele->setUpdatesEnabled(false);
-    ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
-    SucheSpiel(QStringLiteral("Spiel_Id"), spiel);
-    DBGridSpiele->setUpdatesEnabled(true);
+    {
+        const Eingefroren eingefroren(DBGridSpiele);
+        ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
+        SucheSpiel(QStringLiteral("Spiel_Id"), spiel);
+    }
     DBGridSpiele->setFocus(Qt::OtherFocusReason);
 }
 
@@ -862,7 +879,7 @@ void TFormKorvatSpiel::UploadClick()
     Abfragen& q = Q();
     q.IBQSpieltage.first();
     auto* dialog = new TFormUpload(this);
-    dialog->EToken->setText(feld(DMKorvatSpiel->IBQKorvatSpiel, QStringLiteral("token")));
+    feldwert::Zeige(dialog->EToken, feld(DMKorvatSpiel->IBQKorvatSpiel, QStringLiteral("token")));
     dialog->Wettbewerbsname = WettbewerbFeld(QStringLiteral("Wettbewerbsname"));
     dialog->Wettbewerb = WettbewerbFeld(QStringLiteral("Id"));
     dialog->Spieltag = feld(q.IBQSpieltage, QStringLiteral("Spieltage_Id"));
@@ -939,10 +956,11 @@ void TFormKorvatSpiel::SpielErgebnisseClick()
     // Games saved with the arrows count also when the dialog is then cancelled.
     if (ergebnis != mrOk && !gespeichert)
         return;
-    DBGridSpiele->setUpdatesEnabled(false);
-    ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
-    SucheSpiel(QStringLiteral("Spiel_Id"), spiel);
-    DBGridSpiele->setUpdatesEnabled(true);
+    {
+        const Eingefroren eingefroren(DBGridSpiele);
+        ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
+        SucheSpiel(QStringLiteral("Spiel_Id"), spiel);
+    }
     VeroeffentlicheLive();
 }
 
@@ -976,31 +994,39 @@ void TFormKorvatSpiel::SpielEinfuegClick()
         return;
     }
     const QString wettbewerb = WettbewerbFeld(QStringLiteral("Id"));
-    auto* dialog = new TFormSpielBearbeiten(this);
-    FormSpielBearbeiten = dialog;
+    // A game belongs to a competition; without one no list would ever show it.
+    if (wettbewerb.isEmpty()) {
+        ZeigeMeldung(this, QStringLiteral("Spiel Einfügen   ---   Meldung"),
+                     QStringLiteral("Es ist kein Wettbewerb vorhanden, es können keine Spiele eingefügt werden!"));
+        return;
+    }
+    std::unique_ptr<TFormSpielBearbeiten> dialog(new TFormSpielBearbeiten(this));
+    FormSpielBearbeiten = dialog.get();
     dialog->setWindowTitle(QStringLiteral("Spiel Einfügen"));
     dialog->ESpielname->clear();
     dialog->LeseMannschaften(wettbewerb);
-    if (dialog->exec() == mrOk) {
+    QString reihenfolge;
+    dialog->Speichern = [&] {
         // The next number after the highest one: after a deleted game the count would repeat one.
         int hoechste = 0;
         db::Query& liste = q.IBQSpielListe;
         for (liste.first(); !liste.eof(); liste.next())
             hoechste = std::max(hoechste, liste.integer(QStringLiteral("Reihenfolge")));
-        const QString reihenfolge = QString::number(hoechste + 1);
+        reihenfolge = QString::number(hoechste + 1);
         db::Query& e = q.IBQSpielEinfuegen;
         e.setParam(QStringLiteral("Wettbewerb"), wettbewerb);
         setzeSeiten(e, *dialog);
         e.setParam(QStringLiteral("Reihenfolge"), reihenfolge);
         e.exec();
-        DBGridSpiele->setUpdatesEnabled(false);
-        ZeigeSpielListe(wettbewerb);
-        SucheSpiel(QStringLiteral("Reihenfolge"), reihenfolge);
-        DBGridSpiele->setUpdatesEnabled(true);
+    };
+    if (dialog->exec() == mrOk) {
+        {
+            const Eingefroren eingefroren(DBGridSpiele);
+            ZeigeSpielListe(wettbewerb);
+            SucheSpiel(QStringLiteral("Reihenfolge"), reihenfolge);
+        }
         SetzeMenu();
     }
-    FormSpielBearbeiten = nullptr;
-    delete dialog;
 }
 
 void TFormKorvatSpiel::SpielAendernClick()
@@ -1022,26 +1048,25 @@ void TFormKorvatSpiel::SpielAendernClick()
     }
     const QString wettbewerb = WettbewerbFeld(QStringLiteral("Id"));
     const QString spiel = SpielFeld(QStringLiteral("Spiel_Id"));
-    auto* dialog = new TFormSpielBearbeiten(this);
-    FormSpielBearbeiten = dialog;
+    std::unique_ptr<TFormSpielBearbeiten> dialog(new TFormSpielBearbeiten(this));
+    FormSpielBearbeiten = dialog.get();
     dialog->setWindowTitle(QStringLiteral("Spiel Ändern"));
-    dialog->ESpielname->setText(SpielFeld(QStringLiteral("Spielname")));
+    feldwert::Zeige(dialog->ESpielname, SpielFeld(QStringLiteral("Spielname")));
     dialog->LeseMannschaften(wettbewerb);
     // The lists start on the game's present sides, so that OK without a choice changes nothing.
     dialog->WaehleMannschaft(1, SpielFeld(QStringLiteral("Mannschaft1_Id")));
     dialog->WaehleMannschaft(2, SpielFeld(QStringLiteral("Mannschaft2_Id")));
-    if (dialog->exec() == mrOk) {
+    dialog->Speichern = [&] {
         db::Query& a = q.IBQSpielAendern;
         setzeSeiten(a, *dialog);
         a.setParam(QStringLiteral("Spiel"), spiel);
         a.exec();
-        DBGridSpiele->setUpdatesEnabled(false);
+    };
+    if (dialog->exec() == mrOk) {
+        const Eingefroren eingefroren(DBGridSpiele);
         ZeigeSpielListe(wettbewerb);
         SucheSpiel(QStringLiteral("Spiel_Id"), spiel);
-        DBGridSpiele->setUpdatesEnabled(true);
     }
-    FormSpielBearbeiten = nullptr;
-    delete dialog;
 }
 
 void TFormKorvatSpiel::SpielLoeschClick()
@@ -1063,9 +1088,10 @@ void TFormKorvatSpiel::SpielLoeschClick()
         return;
     q.IBQSpielLoeschen.setParam(QStringLiteral("Spiel"), spiel);
     q.IBQSpielLoeschen.exec();
-    DBGridSpiele->setUpdatesEnabled(false);
-    ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
-    DBGridSpiele->setUpdatesEnabled(true);
+    {
+        const Eingefroren eingefroren(DBGridSpiele);
+        ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
+    }
     SetzeMenu();
 }
 
@@ -1085,9 +1111,10 @@ void TFormKorvatSpiel::DatenLoeschenClick()
             loeschen.exec();
         }
         alles.commit();
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        // The database's own text says why: a refusal, or the server gone (then try again).
         ZeigeMeldung(this, QStringLiteral("Löschen   ---   Meldung"),
-                     QStringLiteral("Die Daten konnten NICHT gelöscht werden, es wurde nichts gelöscht!"));
+                     QStringLiteral("Die Daten konnten NICHT gelöscht werden, es wurde nichts gelöscht!\n") + e.message().trimmed());
         return;
     }
     LUploadAnzeige->clear();
@@ -1100,17 +1127,21 @@ void TFormKorvatSpiel::DatenLoeschenClick()
 void TFormKorvatSpiel::PMSpielleiterEinfuegenClick()
 {
     Abfragen& q = Q();
-    auto* dialog = new TFormPerson(this);
-    FormPerson = dialog;
-    dialog->Wettbew = WettbewerbFeld(QStringLiteral("Id"));
+    const QString wettbewerb = WettbewerbFeld(QStringLiteral("Id"));
+    // A referee is linked to a competition; without one the link would show in no list.
+    if (wettbewerb.isEmpty()) {
+        ZeigeMeldung(this, QStringLiteral("Spielleiter Einfügen   ---   Meldung"),
+                     QStringLiteral("Es ist kein Wettbewerb vorhanden, es können keine Spielleiter eingefügt werden!"));
+        return;
+    }
+    std::unique_ptr<TFormPerson> dialog(new TFormPerson(this));
+    FormPerson = dialog.get();
+    dialog->Wettbew = wettbewerb;
     if (dialog->exec() == mrOk) {
-        DBGridKommissaere->setUpdatesEnabled(false);
+        const Eingefroren eingefroren(DBGridKommissaere);
         q.IBQSpielleiter.open();
         ZeigeSpielleiter();
-        DBGridKommissaere->setUpdatesEnabled(true);
     }
-    FormPerson = nullptr;
-    delete dialog;
 }
 
 void TFormKorvatSpiel::PMSpielleiterLoeschenClick()
@@ -1123,10 +1154,9 @@ void TFormKorvatSpiel::PMSpielleiterLoeschenClick()
     if (!FrageJaNein(this, feld(leiter, QStringLiteral("Vollname")) + QStringLiteral(" Löschen"),
                      QStringLiteral("Wollen Sie den Kommissär wirklich löschen?")))
         return;
-    DBGridKommissaere->setUpdatesEnabled(false);
+    const Eingefroren eingefroren(DBGridKommissaere);
     q.IBQKorvatSpielKommissaerLoeschen.setParam(QStringLiteral("Person_id"), feld(leiter, QStringLiteral("Person_Id")));
     q.IBQKorvatSpielKommissaerLoeschen.exec();
     leiter.open();
     ZeigeSpielleiter();
-    DBGridKommissaere->setUpdatesEnabled(true);
 }

@@ -83,10 +83,20 @@ TFormSpielBearbeiten::TFormSpielBearbeiten(QWidget* owner)
     };
     BitBtnOK = knopf("BitBtnOK", QStyle::SP_DialogOkButton, QStringLiteral("OK"), 32);
     BitBtnOK->setDefault(true);
-    connect(BitBtnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(BitBtnOK, &QPushButton::clicked, this, [this] {
+        if (Speichern)
+            Speichern();
+        done(mrOk);
+    });
     BitBtnAbbrechen = knopf("BitBtnAbbrechen", QStyle::SP_DialogCancelButton, QStringLiteral("Abbrechen"), 157);
     connect(BitBtnAbbrechen, &QPushButton::clicked, this, [this] { done(mrCancel); });
     BitBtnHilfe = knopf("BitBtnHilfe", QStyle::SP_DialogHelpButton, QStringLiteral("&Hilfe"), 282);
+}
+
+TFormSpielBearbeiten::~TFormSpielBearbeiten()
+{
+    if (FormSpielBearbeiten == this)
+        FormSpielBearbeiten = nullptr;
 }
 
 void TFormSpielBearbeiten::FuelleListe(db::Query& query, QComboBox* box, const QString& Wettbewerb)

@@ -1,4 +1,5 @@
 #include "matchday/kospielleiter.h"
+#include "common/feldwert.h"
 #include "matchday/dmkospiel.h"
 #include "matchday/kospielenschnittstelle.h"
 #include <QButtonGroup>
@@ -122,14 +123,12 @@ bool TFormSpielleiter::eventFilter(QObject* watched, QEvent* event)
 void TFormSpielleiter::fuelleListe(QComboBox* box, db::Query& liste, const QString& gewaehlt)
 {
     liste.open();
-    box->clear();
-    int auswahl = -1;
-    for (; !liste.eof(); liste.next()) {
-        box->addItem(liste.text("vollname"), liste.text("person_id"));
-        if (auswahl < 0 && !gewaehlt.isEmpty() && liste.text("person_id") == gewaehlt)
-            auswahl = box->count() - 1;
-    }
-    box->setCurrentIndex(auswahl);
+    QList<feldwert::Eintrag> eintraege;
+    for (; !liste.eof(); liste.next())
+        eintraege.append({liste.text("vollname"), liste.text("person_id")});
+    // A referee no longer offered (removed from the list, or recorded elsewhere) stays chosen;
+    // only Ctrl+Del clears it.
+    feldwert::ZeigeAuswahl(box, eintraege, gewaehlt, kospielleiter::SpielleiterName);
 }
 
 void TFormSpielleiter::waehleAnspiel(int index)
@@ -161,7 +160,7 @@ void TFormSpielleiter::FormActivate()
     fuelleListe(DBLookupComboBoxChief, IBQChief, feld("chief_id"));
     fuelleListe(DBLookupComboBoxSpielleiter, IBQSpielleiter, feld("spielleiter_id"));
     fuelleListe(DBLookupComboBoxSpielleiter2, IBQSpielleiter2, feld("spielleiter2_id"));
-    EVorkommnisse->setText(feld("bemerkung"));
+    feldwert::Zeige(EVorkommnisse, feld("bemerkung"));
 
     const QString m1 = feld("mannschaft1"), m2 = feld("mannschaft2"), anspiel = feld("anspiel");
     RGAnspielRecht1->setText(m1);
@@ -179,14 +178,13 @@ void TFormSpielleiter::FormActivate()
 
 void TFormSpielleiter::BitBtnOKClick()
 {
-    auto schluessel = [](QComboBox* box) {
-        return box->currentIndex() < 0 ? QString() : box->currentData().toString();
-    };
-    IBQSpielleiterEinfueg.setParam("Spielleiter_Id", schluessel(DBLookupComboBoxSpielleiter));
-    IBQSpielleiterEinfueg.setParam("Spielleiter2_Id", schluessel(DBLookupComboBoxSpielleiter2));
-    IBQSpielleiterEinfueg.setParam("Chief_Id", schluessel(DBLookupComboBoxChief));
+    if (!DatenGeladen(QStringLiteral("Kommissär")))
+        return;
+    IBQSpielleiterEinfueg.setParam("Spielleiter_Id", feldwert::Schluessel(DBLookupComboBoxSpielleiter));
+    IBQSpielleiterEinfueg.setParam("Spielleiter2_Id", feldwert::Schluessel(DBLookupComboBoxSpielleiter2));
+    IBQSpielleiterEinfueg.setParam("Chief_Id", feldwert::Schluessel(DBLookupComboBoxChief));
     IBQSpielleiterEinfueg.setParam("Spiel", SpielId);
-    IBQSpielleiterEinfueg.setParam("Bemerkung", EVorkommnisse->text().trimmed());
+    IBQSpielleiterEinfueg.setParam("Bemerkung", feldwert::Gespeichert(EVorkommnisse).value_or(EVorkommnisse->text().trimmed()));
 
     IBQSpiel.first();
     const int index = AnspielIndex();
@@ -197,6 +195,14 @@ void TFormSpielleiter::BitBtnOKClick()
 }
 
 namespace kospielleiter {
+
+QString SpielleiterName(const QString& personId)
+{
+    db::Query name(DMKorvatSpiel->IBDBKorvat, "select vollname from person where person_id = :Person");
+    name.setParam("Person", personId);
+    name.open();
+    return name.isEmpty() ? personId : name.text("vollname");
+}
 
 void Spielprotokollinformationen(TSpielenSchnittstelle& fenster)
 {

@@ -62,6 +62,10 @@ private:
 extern TFormSpielleiter* FormSpielleiter;
 
 namespace kospielleiter {
+// The name a referee's box shows for a stored referee that its list does not offer: the person's
+// full name, or the id itself when no person has it.
+QString SpielleiterName(const QString& personId);
+
 // The match window's `SBSpielprotokollinformationenClick`: the dialog for the window's game, and
 // after OK the kick-off label "Anspiel:" with the chosen team on the next line.
 void Spielprotokollinformationen(TSpielenSchnittstelle& fenster);

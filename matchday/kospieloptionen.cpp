@@ -1,4 +1,5 @@
 #include "matchday/kospieloptionen.h"
+#include "common/feldwert.h"
 #include "common/hilfen.h"
 #include "common/installation.h"
 #include "common/mifehler.h"
@@ -96,11 +97,14 @@ void TFormOptionen::FormActivate()
     SetItemIndex(0);
     if (modus == QLatin1String("0") || modus == QLatin1String("1") || modus == QLatin1String("2"))
         SetItemIndex(modus.toInt());
-    EAPILink->setText(ersteZeile(einstellungen, QStringLiteral("APILink")));
+    // The federation may send a longer address than the field lets the scorer type.
+    feldwert::Zeige(EAPILink, ersteZeile(einstellungen, QStringLiteral("APILink")));
 }
 
 void TFormOptionen::BitBtnOKClick()
 {
+    if (!DatenGeladen(QStringLiteral("Optionen")))
+        return;
     db::Database& datenbank = DMKorvatSpiel->IBDBKorvat;
     db::Query zeilen(datenbank, QStringLiteral("select count(*) as anzahl from korvatspiel"));
     zeilen.open();
@@ -113,7 +117,7 @@ void TFormOptionen::BitBtnOKClick()
     db::Query IBQKorvatSpielOptionenUpdate(datenbank,
         QStringLiteral("update korvatspiel set apilink = :APILink, liveupload = :LiveUpload"));
     IBQKorvatSpielOptionenUpdate.setParam(QStringLiteral("LiveUpload"), QString::number(ItemIndex()));
-    IBQKorvatSpielOptionenUpdate.setParam(QStringLiteral("APILink"), EAPILink->text().trimmed());
+    IBQKorvatSpielOptionenUpdate.setParam(QStringLiteral("APILink"), feldwert::Gespeichert(EAPILink).value_or(EAPILink->text().trimmed()));
     IBQKorvatSpielOptionenUpdate.exec();
     done(mrOk);
 }

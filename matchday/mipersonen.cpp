@@ -43,6 +43,12 @@ TFormPerson::TFormPerson(QWidget* owner)
     connect(BitBtnAbbrechen, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
+TFormPerson::~TFormPerson()
+{
+    if (FormPerson == this)
+        FormPerson = nullptr;
+}
+
 void TFormPerson::FormActivate() { EditName->setFocus(Qt::OtherFocusReason); }
 
 void TFormPerson::BitBtnOKClick()

@@ -12,6 +12,7 @@ class TFormPerson : public TAktivierungsDialog {
     Q_OBJECT
 public:
     explicit TFormPerson(QWidget* owner = nullptr);
+    ~TFormPerson() override;
 
     QString Wettbew;   // wettbewerb.id the referee is linked to
 

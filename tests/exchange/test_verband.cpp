@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace austauschtest;
 using testsupport::HttpServer;
@@ -140,7 +142,11 @@ private slots:
         QFile::remove(u->folder() + "exportspielergebnisse.xml");
         QFile::remove(u->folder() + "korvatwettbewerb.xsd");
     }
-    void cleanup() { u.reset(); }
+    void cleanup()
+    {
+        TestServer::instance().startServer();   // a test may have left it dead
+        u.reset();
+    }
 
     void userRights()
     {
@@ -242,6 +248,103 @@ private slots:
         }
         QApplication::processEvents();
         QVERIFY(!DMKorvatSpiel->IBDBExtern.connected() || !accepted);
+    }
+
+    // The competition and its settings row are stored together: a refusal of either leaves the
+    // database as it was, and the next click imports the one competition with its one row.
+    void downloadAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("tabelle");   // the table whose inserts the database refuses
+        QTest::addColumn<QString>("schritt");   // where the import reports it stopped
+        QTest::newRow("settings row refused") << "korvatspiel" << "Einstellungen";
+        QTest::newRow("a game refused") << "spiele" << "Spiel 1";
+    }
+    void downloadAllOrNothing()
+    {
+        QFETCH(QString, tabelle);
+        QFETCH(QString, schritt);
+        veroeffentliche({Zeile{}});
+        db::Query(u->db(), "create exception abgewiesen 'Zeile abgewiesen'").exec();
+        db::Query(u->db(), QStringLiteral("create trigger abweisen for %1 before insert as begin exception abgewiesen; end").arg(tabelle))
+            .exec();
+        const QMap<QString, int> vorher = zeilen(u->db());
+
+        TFormDownload dlg;
+        dlg.EToken->setText("DEMO");
+        dlg.BitBtnDownLoad->click();
+        const QStringList shown = meldungen();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Wettbewerb Importieren - Meldung|Import bei " + schritt), qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains("es wurde nichts importiert!") && shown[0].contains("Zeile abgewiesen"), qPrintable(shown[0]));
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        QCOMPARE(zeilen(u->db()), vorher);
+
+        // The database takes the rows again: the retry starts from the empty database.
+        db::Query(u->db(), "drop trigger abweisen").exec();
+        dlg.BitBtnDownLoad->click();
+        QCOMPARE(meldungen(), QStringList{"Wettbewerb Importieren - Meldung|Turnier wurde erfolgreich importiert !|OK"});
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(wert(u->db(), "select (select count(*) from wettbewerb) || '|' || (select count(*) from korvatspiel) || '|' || "
+                               "(select count(*) from spiele) from rdb$database"),
+                 QString("1|1|30"));
+        QCOMPARE(wert(u->db(), "select token || '|' || apilink from korvatspiel"), QString("DEMO|https://live.example/api/DEMO"));
+    }
+
+    // The server dies while the import is writing (held inside its competition insert until the
+    // test kills it): nothing of the download stays, the dialog stays usable, and the next click
+    // after the server is back imports the one competition with its one settings row.
+    void downloadImportDuringOutage()
+    {
+        veroeffentliche({Zeile{}});
+        db::Query(u->db(), "create table sperre (id integer)").exec();
+        db::Query(u->db(), "insert into sperre (id) values (1)").exec();
+        db::Query(u->db(), "create trigger warten for wettbewerb before insert as begin update sperre set id = id; end").exec();
+        const QMap<QString, int> vorher = zeilen(u->db());
+        db::Database halter;
+        u->local->connect(halter);
+        db::Transaction sperre(halter);
+        db::Query(sperre, "update sperre set id = id").exec();   // not committed: the import waits on it
+
+        std::atomic<bool> getoetet{false};
+        std::thread killer([&] {
+            db::Database beobachter;
+            u->local->connect(beobachter);
+            for (int i = 0; i < 300; ++i) {
+                db::Query q(beobachter, "select count(*) as n from mon$statements where mon$state = 1 "
+                                        "and mon$attachment_id <> current_connection "
+                                        "and mon$sql_text containing ('insert into ' || 'wettbewerb')");
+                q.open();
+                if (q.integer("n") > 0)
+                    break;
+                QThread::msleep(30);
+            }
+            TestServer::instance().killServer();
+            getoetet = true;
+        });
+        TFormDownload dlg;
+        dlg.EToken->setText("DEMO");
+        dlg.BitBtnDownLoad->click();
+        killer.join();
+        QVERIFY(getoetet);
+        const QStringList shown = meldungen();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Wettbewerb Importieren - Meldung|Import bei Wettbewerb \"Sachsenpokal Elite Männer 2025\" "
+                                     "abgebrochen, es wurde nichts importiert!\n"),
+                 qPrintable(shown[0]));
+        QVERIFY(dlg.result() != QDialog::Accepted);
+
+        TestServer::instance().startServer();
+        m_sysdba.close();   // the federation's administration lost its connection with the server
+        db::Database neu;
+        u->local->connect(neu);
+        db::Query(neu, "drop trigger warten").exec();
+        QCOMPARE(zeilen(neu), vorher);
+        dlg.BitBtnDownLoad->click();
+        QCOMPARE(meldungen(), QStringList{"Wettbewerb Importieren - Meldung|Turnier wurde erfolgreich importiert !|OK"});
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(wert(neu, "select (select count(*) from wettbewerb) || '|' || (select count(*) from korvatspiel) || '|' || "
+                           "(select count(*) from spiele) from rdb$database"),
+                 QString("1|1|30"));
     }
 
     void downloadGate_data()

@@ -372,12 +372,36 @@ private slots:
         QTest::newRow("sound umlauts stay") << "Grün-Weiß" << "Grün-Weiß";
         QTest::newRow("outside 1252 stays") << "Łódź" << "Łódź";
         QTest::newRow("empty") << "" << "";
+        // Sound text whose 1252 bytes happen to be valid UTF-8 of a script no such value holds.
+        QTest::newRow("sound text, bytes valid UTF-8: kept") << "RV Weiß·Blau" << "RV Weiß·Blau";
+        QTest::newRow("sz read as 1252: repaired") << "WeiÃŸ" << "Weiß";
+        QTest::newRow("dash and quotes read as 1252: repaired") << "â€žLâ€œ â€“ Ãœ" << "„L“ – Ü";
+        QTest::newRow("repair to Cyrillic: kept as read") << "Ð¡Ð¿Ð¾Ñ€Ñ‚" << "Ð¡Ð¿Ð¾Ñ€Ñ‚";
     }
     void zweiteDekodierung()
     {
         QFETCH(QString, in);
         QFETCH(QString, out);
         QCOMPARE(wettbewerbxml::ZweiteDekodierung(in), out);
+    }
+
+    // The stored competition values before (in the file) and after the import.
+    void zweiteDekodierungGespeichert_data()
+    {
+        QTest::addColumn<QString>("datei");
+        QTest::addColumn<QString>("gespeichert");
+        QTest::newRow("Weiß·Blau kept") << "RV Weiß·Blau" << "RV Weiß·Blau";
+        QTest::newRow("WeiÃŸ repaired") << "RV WeiÃŸ-Blau" << "RV Weiß-Blau";
+        QTest::newRow("plain ASCII") << "LRV Sachsen" << "LRV Sachsen";
+    }
+    void zweiteDekodierungGespeichert()
+    {
+        QFETCH(QString, datei);
+        QFETCH(QString, gespeichert);
+        QByteArray xml = ::datei("Turnier", {});
+        xml.replace("<Veranstalter>LRV Sachsen</Veranstalter>", "<Veranstalter>" + datei.toUtf8() + "</Veranstalter>");
+        QVERIFY(importiereText(xml));
+        QCOMPARE(wert(u->db(), "select veranstalter from wettbewerb"), gespeichert);
     }
 
     void corpusBaseImports()

@@ -128,9 +128,14 @@ private slots:
         const QString label = w->LUploadAnzeige->text();
         dialogseam::queueAnswer(true);
         w->DatenLoeschen->trigger();
-        QCOMPARE(meldungen(), (QStringList{"frage|Daten Löschen|Wollen Sie die Daten wirklich löschen?",
-                                           "meldung|Löschen   ---   Meldung|Die Daten konnten NICHT gelöscht werden, es wurde "
-                                           "nichts gelöscht!"}));
+        const QStringList gezeigt = meldungen();
+        QCOMPARE(gezeigt.size(), 2);
+        QCOMPARE(gezeigt[0], QStringLiteral("frage|Daten Löschen|Wollen Sie die Daten wirklich löschen?"));
+        // With the database's own text.
+        QVERIFY2(gezeigt[1].startsWith("meldung|Löschen   ---   Meldung|Die Daten konnten NICHT gelöscht werden, es wurde "
+                                       "nichts gelöscht!\n")
+                     && gezeigt[1].contains("Personen sind gesperrt"),
+                 qPrintable(gezeigt[1]));
         QCOMPARE(anzahlen(u->db(), kWettbewerbsTabellen + kBleibendeTabellen), vorher);
         QCOMPARE(w->SpieleModell->rowCount(), 10);
         QCOMPARE(w->LUploadAnzeige->text(), label);
