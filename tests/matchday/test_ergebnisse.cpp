@@ -334,6 +334,7 @@ private slots:
 
         dialogseam::queueAnswer(ja);
         w.Spielloeschen->trigger();
+        QTRY_VERIFY(!u->dm->Liveversand.Beschaeftigt());
         QCOMPARE(meldungen(), QStringList{QStringLiteral("frage|Ergebnis Löschen   ---   3  %1 - %2|Wollen Sie das ausgewählte "
                                                          "Spielergebnis wirklich löschen?")
                                               .arg(c.games[2].name1, c.games[2].name2)});
