@@ -4,6 +4,7 @@
 // with the live standings off and on (on, every goal also refills the standings).
 //
 //   bench_scoreboard [goals]     (at least 500)
+#include "bench/brett_bereit.h"
 #include "tests/display/scoreboard_helper.h"
 #include <QEventLoop>
 #include <QTimer>
@@ -144,16 +145,7 @@ int main(int argc, char** argv)
         u.brett = std::make_unique<TFormKorvatSpiel>();
         FormKorvatSpiel = u.brett.get();
         u.brett->show();
-        // Until the listener answers (its first reply is the baseline).
-        bool bereit = false;
-        QObject::connect(u.brett.get(), &TFormKorvatSpiel::ereignisBehandelt, [&] { bereit = true; });
-        for (int i = 0; i < 100 && !bereit; ++i) {
-            u.ereignis(QStringLiteral("Diashow1"));
-            QEventLoop warten;
-            QTimer::singleShot(100, &warten, &QEventLoop::quit);
-            warten.exec();
-        }
-        if (!bereit) {
+        if (!BrettHoert(*u.brett, [&] { u.ereignis(QStringLiteral("Diashow1")); })) {
             std::fprintf(stderr, "the scoreboard's listener never answered\n");
             return 1;
         }

@@ -50,6 +50,14 @@ bool TDMKorvatSpiel::InternetOK(const QString& Ziel)
     return ::InternetOK(Ziel, inst.connectivityHost1, inst.connectivityHost2, kPingTimeoutMs);
 }
 
+std::function<bool()> TDMKorvatSpiel::InternetPruefung() const
+{
+    const Installation& inst = Installation::current();
+    return [ziel = TestHost(), host1 = inst.connectivityHost1, host2 = inst.connectivityHost2] {
+        return ::InternetOK(ziel, host1, host2, kPingTimeoutMs);
+    };
+}
+
 void TDMKorvatSpiel::HoleXSDDatei(const QString& XSDDatei) { koxsd::HoleXSDDatei(XSDDatei, MeldungsBesitzer()); }
 
 bool TDMKorvatSpiel::XMLCheck(const QString& XMLDatei, const QString& XSDDatei)

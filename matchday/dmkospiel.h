@@ -1,8 +1,10 @@
 #pragma once
 #include "db/database.h"
 #include "db/query.h"
+#include "matchday/kolive.h"
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -55,6 +57,9 @@ public:
 
     // Whether the network answers; callers pass the public test host name.
     bool InternetOK(const QString& Ziel);
+    // InternetOK for the public test host name with the installation's hosts as they are now, to
+    // be run on another thread (the live publication's).
+    std::function<bool()> InternetPruefung() const;
     // The public test host name every caller passes to InternetOK.
     static QString TestHost();
     // Fetches the named schema file into the program folder (callers: XMLCheck).
@@ -65,6 +70,10 @@ public:
 
     // Owner for message boxes shown by the module's operations (the active window).
     QWidget* MeldungsBesitzer() const;
+
+    // Sends the live standings beside the user interface for every window that publishes. Last
+    // member: ended first, giving what is still open a short time to go out as the program ends.
+    kolive::Veroeffentlicher Liveversand;
 };
 
 extern TDMKorvatSpiel* DMKorvatSpiel;

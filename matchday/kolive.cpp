@@ -8,9 +8,15 @@
 #include "platform/xml.h"
 #include <QApplication>
 #include <QList>
-#include <QMessageBox>
 #include <QPair>
 #include <QUrl>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kolive {
 
@@ -95,46 +101,172 @@ QByteArray KodiereSchluessel(const QString& key)
     return QUrl::toPercentEncoding(key, QByteArray(), QByteArrayLiteral("~"));
 }
 
-Ergebnis SchreibeAPI(const QString& Link, const QByteArray& Xml, const std::function<bool()>& internetOK,
-                     QWidget* owner, const ApiZeiten& zeiten)
-{
-    if (!internetOK || !internetOK()) {
-        ZeigeMeldung(owner, kLiveMeldung, QStringLiteral("Bitte Internetverbindung aufbauen !!!"));
-        return Ergebnis::KeineVerbindung;
-    }
-    const QList<platform::http::Header> headers{
-        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml")},
-        {QByteArrayLiteral("X-API-Key"), KodiereSchluessel(Installation::current().liveApiKey)}};
-    if (Link.isEmpty())
-        return Ergebnis::KeinLink;
+namespace {
 
+// One publication as the sending thread needs it, all taken on the user-interface thread.
+struct Auftrag {
+    quint64 nummer = 0;
+    QString Link;
+    QByteArray Xml;
+    QByteArray Schluessel;   // the X-API-Key value, encoded
+    QString caBundle;
+    std::function<bool()> internetOK;
+    ApiZeiten zeiten;
+};
+
+struct Antwort {
+    Ergebnis ergebnis = Ergebnis::ServerAntwortetNicht;
+    int status = 0;
+};
+
+// The connectivity check, then the POST; on the calling thread, showing nothing.
+Antwort Sende(const Auftrag& a, const std::atomic<bool>& abbrechen)
+{
+    if (!a.internetOK || !a.internetOK())
+        return {Ergebnis::KeineVerbindung};
+    if (a.Link.isEmpty())
+        return {Ergebnis::KeinLink};
     platform::http::Options o;
     o.protocols = {QStringLiteral("http"), QStringLiteral("https")};
     o.followRedirects = false;   // the key would travel to wherever the answer points
-    o.connectTimeoutMs = zeiten.VerbindenMs;
-    o.responseTimeoutMs = zeiten.AntwortMs;
-    o.caBundle = Installation::current().caBundle;
-
-    platform::http::Response r;
-    {
-        WarteCursor wait;
-        r = platform::http::post(Link, Xml, headers, o);
-    }
+    o.connectTimeoutMs = a.zeiten.VerbindenMs;
+    o.responseTimeoutMs = a.zeiten.AntwortMs;
+    o.caBundle = a.caBundle;
+    o.maxBodyBytes = kMaxAntwortBytes;
+    o.cancel = &abbrechen;
+    const platform::http::Response r = platform::http::post(
+        a.Link, a.Xml,
+        {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/xml")}, {QByteArrayLiteral("X-API-Key"), a.Schluessel}},
+        o);
     if (r.answered() && r.status == 200)
-        return Ergebnis::Angenommen;
-    if (r.answered() && r.status < 500) {
-        ZeigeInfo(owner, QStringLiteral("API Fehler --- ") + QString::number(r.status));
-        return Ergebnis::ApiFehler;
-    }
-    ZeigeMeldung(owner, kLiveMeldung,
-                 QStringLiteral("Live-Upload kann NICHT durchgeführt werden werden, Server antwortet NICHT!"));
-    return Ergebnis::ServerAntwortetNicht;
+        return {Ergebnis::Angenommen, r.status};
+    if (r.answered() && r.status < 500)
+        return {Ergebnis::ApiFehler, r.status};
+    return {Ergebnis::ServerAntwortetNicht, r.status};
 }
 
-Ergebnis XMLLiveStandard(db::Database& db, const QString& Wettbew, const QString& LiveUpload, const QString& APILink,
-                         const std::function<bool()>& internetOK, QWidget* owner, const ApiZeiten& zeiten)
+}
+
+// The sending thread and what it shares with the user-interface thread.
+struct Veroeffentlicher::Versand {
+    std::mutex mutex;
+    std::condition_variable geaendert;
+    std::optional<Auftrag> wartend;   // the newest publication not yet sent
+    bool unterwegs = false;           // a request is under way
+    bool ende = false;
+    std::atomic<bool> abbrechen{false};
+    std::thread thread;
+
+    void laufen(Veroeffentlicher* v)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            geaendert.wait(lock, [this] { return ende || wartend; });
+            if (ende)
+                return;
+            const Auftrag a = std::move(*wartend);
+            wartend.reset();
+            unterwegs = true;
+            lock.unlock();
+            const Antwort antwort = Sende(a, abbrechen);
+            // Queued to the publisher's thread; dropped when the publisher is gone by then.
+            QMetaObject::invokeMethod(
+                v, [v, nummer = a.nummer, antwort] { v->Behandle(nummer, antwort.ergebnis, antwort.status); },
+                Qt::QueuedConnection);
+            lock.lock();
+            unterwegs = false;
+            geaendert.notify_all();
+        }
+    }
+};
+
+Veroeffentlicher::Veroeffentlicher(QObject* parent) : QObject(parent) {}
+
+Veroeffentlicher::~Veroeffentlicher() { Beenden(kAbschlussMs); }
+
+void Veroeffentlicher::SchreibeAPI(const QString& Link, const QByteArray& Xml, const std::function<bool()>& internetOK,
+                                   QWidget* owner)
 {
-    return SchreibeAPI(APILink, BaueLiveXML(db, Wettbew, LiveUpload), internetOK, owner, zeiten);
+    if (m_beendet)
+        return;
+    const Installation& inst = Installation::current();
+    Auftrag a;
+    a.nummer = ++m_letzte;
+    a.Link = Link;
+    a.Xml = Xml;
+    a.Schluessel = KodiereSchluessel(inst.liveApiKey);
+    a.caBundle = inst.caBundle;
+    a.internetOK = internetOK;
+    a.zeiten = Zeiten;
+    m_besitzer = owner;
+    if (!m_zeiger) {
+        // The busy pointer, not the wait pointer: the scorer goes on working meanwhile.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_zeiger = true;
+    }
+    if (!m_versand) {
+        m_versand = std::make_unique<Versand>();
+        m_versand->thread = std::thread([versand = m_versand.get(), this] { versand->laufen(this); });
+    }
+    std::lock_guard lock(m_versand->mutex);
+    m_versand->wartend = std::move(a);   // replaces one not yet sent
+    m_versand->geaendert.notify_all();
+}
+
+void Veroeffentlicher::Beenden(int ms)
+{
+    if (m_versand && m_versand->thread.joinable()) {
+        {
+            std::unique_lock lock(m_versand->mutex);
+            m_versand->geaendert.wait_for(lock, std::chrono::milliseconds(ms),
+                                          [this] { return !m_versand->wartend && !m_versand->unterwegs; });
+            m_versand->ende = true;
+            m_versand->wartend.reset();
+            m_versand->abbrechen = true;
+            m_versand->geaendert.notify_all();
+        }
+        m_versand->thread.join();
+    }
+    m_beendet = true;
+    ZeigerEnde();
+}
+
+void Veroeffentlicher::ZeigerEnde()
+{
+    if (m_zeiger)
+        QApplication::restoreOverrideCursor();
+    m_zeiger = false;
+}
+
+void Veroeffentlicher::Behandle(quint64 nummer, Ergebnis ergebnis, int status)
+{
+    if (m_beendet)
+        return;
+    m_erledigt = nummer;
+    if (!Beschaeftigt())
+        ZeigerEnde();   // before any message: the normal pointer is back when it shows
+    if (ergebnis == Ergebnis::Angenommen) {
+        m_gemeldet = false;
+    } else if (ergebnis != Ergebnis::KeinLink && !m_gemeldet) {
+        m_gemeldet = true;   // set first: outcomes arriving while the box is open show nothing
+        // A window closed meanwhile is no owner; the box then belongs to the active window.
+        QWidget* owner = m_besitzer && m_besitzer->isVisible() ? m_besitzer.data() : nullptr;
+        if (ergebnis == Ergebnis::KeineVerbindung)
+            ZeigeMeldung(owner, kLiveMeldung, QStringLiteral("Bitte Internetverbindung aufbauen !!!"));
+        else if (ergebnis == Ergebnis::ApiFehler)
+            ZeigeInfo(owner, QStringLiteral("API Fehler --- ") + QString::number(status));
+        else
+            ZeigeMeldung(owner, kLiveMeldung,
+                         QStringLiteral("Live-Upload kann NICHT durchgeführt werden werden, Server antwortet NICHT!"));
+    }
+    emit Beantwortet(ergebnis);
+}
+
+void XMLLiveStandard(Veroeffentlicher& veroeffentlicher, db::Database& db, const QString& Wettbew,
+                     const QString& LiveUpload, const QString& APILink, const std::function<bool()>& internetOK,
+                     QWidget* owner)
+{
+    veroeffentlicher.SchreibeAPI(APILink, BaueLiveXML(db, Wettbew, LiveUpload), internetOK, owner);
 }
 
 }

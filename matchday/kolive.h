@@ -1,8 +1,11 @@
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 namespace db { class Database; }
@@ -53,15 +56,64 @@ enum class Ergebnis {
     ServerAntwortetNicht    // no connection, no answer in time, TLS failure, status 500 or above
 };
 
-// Posts `Xml` to `Link` (http or https; redirects are not followed) with content type
-// "application/xml" and the installation's live API key, after `internetOK` reported a
-// connection. Shows the outcome's message over `owner` and the wait cursor during the request.
-Ergebnis SchreibeAPI(const QString& Link, const QByteArray& Xml, const std::function<bool()>& internetOK,
-                     QWidget* owner = nullptr, const ApiZeiten& zeiten = {});
+// Most bytes of the service's answer that are read: only its status counts.
+constexpr qint64 kMaxAntwortBytes = 64 * 1024;
 
-// BaueLiveXML for the competition, posted to `APILink` with SchreibeAPI.
-Ergebnis XMLLiveStandard(db::Database& db, const QString& Wettbew, const QString& LiveUpload, const QString& APILink,
-                         const std::function<bool()>& internetOK, QWidget* owner = nullptr,
-                         const ApiZeiten& zeiten = {});
+// Sends the live XML beside the user interface, which never waits for the live result service.
+// A publication handed over is sent by one thread of its own: first the connectivity check, then
+// the POST. One request is under way at a time; a publication handed over meanwhile waits, and a
+// newer one replaces it, so what is sent never goes back in time and the newest state goes last.
+// The outcome is handled on the user-interface thread: the busy pointer while a publication is
+// open, and the outcome's message, which is shown once while publications keep failing, and
+// again only after one was accepted.
+class Veroeffentlicher : public QObject {
+    Q_OBJECT
+public:
+    // What is still open when the program ends gets this long to go out.
+    static constexpr int kAbschlussMs = 2000;
+
+    explicit Veroeffentlicher(QObject* parent = nullptr);
+    ~Veroeffentlicher() override;   // Beenden(kAbschlussMs)
+
+    ApiZeiten Zeiten;   // for the publications handed over from now on
+
+    // Hands `Xml` for `Link` (http or https; redirects are not followed) over for sending with
+    // content type "application/xml" and the installation's live API key, and returns at once.
+    // `internetOK` runs on the sending thread. Messages are shown over `owner` (while it exists;
+    // else over the active window).
+    void SchreibeAPI(const QString& Link, const QByteArray& Xml, const std::function<bool()>& internetOK,
+                     QWidget* owner = nullptr);
+
+    // A publication was handed over whose outcome has not been handled yet.
+    bool Beschaeftigt() const { return m_erledigt != m_letzte; }
+
+    // Gives what is open at most `ms` to go out, then ends the request under way and the thread.
+    // Nothing is sent or shown afterwards.
+    void Beenden(int ms);
+
+signals:
+    // The outcome of one request, after it was handled.
+    void Beantwortet(kolive::Ergebnis ergebnis);
+
+private:
+    struct Versand;
+    void Behandle(quint64 nummer, Ergebnis ergebnis, int status);
+    void ZeigerEnde();
+
+    std::unique_ptr<Versand> m_versand;   // the sending thread, started with the first publication
+    quint64 m_letzte = 0;     // number of the publication handed over last
+    quint64 m_erledigt = 0;   // number of the last one whose outcome was handled
+    QPointer<QWidget> m_besitzer;
+    bool m_gemeldet = false;  // a failure was shown and nothing was accepted since
+    bool m_zeiger = false;    // the busy pointer is set
+    bool m_beendet = false;
+};
+
+// BaueLiveXML for the competition, built now, handed to the publisher for `APILink`.
+void XMLLiveStandard(Veroeffentlicher& veroeffentlicher, db::Database& db, const QString& Wettbew,
+                     const QString& LiveUpload, const QString& APILink, const std::function<bool()>& internetOK,
+                     QWidget* owner = nullptr);
 
 }
+
+Q_DECLARE_METATYPE(kolive::Ergebnis)

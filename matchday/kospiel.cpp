@@ -935,9 +935,8 @@ void TFormKorvatSpiel::VeroeffentlicheLive()
     const QString modus = feld(einstellungen, QStringLiteral("LiveUpload"));
     if (modus != QLatin1String("1") && modus != QLatin1String("2"))
         return;
-    kolive::XMLLiveStandard(DMKorvatSpiel->IBDBKorvat, WettbewerbFeld(QStringLiteral("Id")), modus,
-                            feld(einstellungen, QStringLiteral("APILink")),
-                            [] { return DMKorvatSpiel->InternetOK(TDMKorvatSpiel::TestHost()); }, this);
+    kolive::XMLLiveStandard(DMKorvatSpiel->Liveversand, DMKorvatSpiel->IBDBKorvat, WettbewerbFeld(QStringLiteral("Id")),
+                            modus, feld(einstellungen, QStringLiteral("APILink")), DMKorvatSpiel->InternetPruefung(), this);
 }
 
 void TFormKorvatSpiel::SpielErgebnisseClick()

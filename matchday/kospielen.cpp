@@ -644,8 +644,8 @@ void TFormSpielen::XMLLiveStandard()
         einstellung.first();
         link = einstellung.text(QStringLiteral("apilink"));
     }
-    kolive::XMLLiveStandard(DMKorvatSpiel->IBDBKorvat, Wettbew, LiveUpload(), link,
-                            [] { return DMKorvatSpiel->InternetOK(TDMKorvatSpiel::TestHost()); }, MeldungsBesitzer());
+    kolive::XMLLiveStandard(DMKorvatSpiel->Liveversand, DMKorvatSpiel->IBDBKorvat, Wettbew, LiveUpload(), link,
+                            DMKorvatSpiel->InternetPruefung(), MeldungsBesitzer());
 }
 
 QString TFormSpielen::HoleSTHalbzeit() const { return STHalbzeit->text(); }

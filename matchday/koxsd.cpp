@@ -1,4 +1,5 @@
 #include "matchday/koxsd.h"
+#include "common/hilfen.h"
 #include "common/installation.h"
 #include "common/mifehler.h"
 #include "platform/xml.h"
@@ -11,16 +12,26 @@ platform::http::Options FetchOptions()
     platform::http::Options o;
     o.protocols = {QStringLiteral("https")};
     o.followRedirects = true;
-    o.connectTimeoutMs = 10000;
-    o.responseTimeoutMs = 30000;
+    // 12 s for the whole request; with the connectivity check before it (at most 2 s) an upload
+    // or export waits at most 14 s on a server that accepts and never answers.
+    o.connectTimeoutMs = 4000;
+    o.responseTimeoutMs = 8000;
     o.caBundle = Installation::current().caBundle;
+    o.maxBodyBytes = kMaxSchemaBytes;
     return o;
 }
 
 bool HoleXSDDatei(const QString& XSDDatei, QWidget* owner)
 {
     const Installation& inst = Installation::current();
-    const auto r = platform::http::getToFile(inst.schemaBaseUrl + XSDDatei, inst.programFolder + XSDDatei, FetchOptions());
+    WarteCursor warten;
+    // A page that is no schema (a captive portal's, a maintenance page) never replaces a good copy.
+    const auto r = platform::http::getToFile(inst.schemaBaseUrl + XSDDatei, inst.programFolder + XSDDatei, FetchOptions(),
+                                             [](const QString& received) {
+                                                 QString error;
+                                                 return platform::xml::schemaCompiles(received, &error) ? QString() : error;
+                                             });
+    warten.ende();
     if (r.success())
         return true;
     ZeigeMeldung(owner, QStringLiteral("Download Meldung"),
@@ -32,7 +43,12 @@ bool XMLCheck(const QString& XMLDatei, const QString& XSDDatei, const std::funct
               QWidget* owner)
 {
     // Offline, or when the fetch fails, the copy already in the folder is used.
-    if (internetOK && internetOK())
+    bool online = false;
+    {
+        WarteCursor warten;   // the check, like the fetch, can take a second or two
+        online = internetOK && internetOK();
+    }
+    if (online)
         HoleXSDDatei(XSDDatei, owner);
 
     const QString schema = Installation::current().programFolder + XSDDatei;

@@ -192,6 +192,42 @@ xmlNodePtr element(xmlNodePtr parent, const QString& name)
     return list.isEmpty() ? nullptr : list.first();
 }
 
+namespace {
+
+// A compiled schema with the document it points into, which must outlive it.
+struct CompiledSchema {
+    Document source{nullptr};
+    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema{nullptr, xmlSchemaFree};
+};
+
+CompiledSchema compile(const QString& schemaFile, QString* error)
+{
+    ensureInit();
+    CompiledSchema out;
+    QString parseError;
+    out.source = Document::parseFile(schemaFile, &parseError);
+    if (out.source.isNull()) {
+        setError(error, QStringLiteral("schema %1: %2").arg(schemaFile, parseError));
+        return out;
+    }
+    QStringList messages;
+    std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> pctxt(
+        xmlSchemaNewDocParserCtxt(out.source.get()), xmlSchemaFreeParserCtxt);
+    if (!pctxt) {
+        setError(error, QStringLiteral("schema %1: parser could not be created").arg(schemaFile));
+        return out;
+    }
+    xmlSchemaSetParserStructuredErrors(pctxt.get(), collect, &messages);
+    out.schema.reset(xmlSchemaParse(pctxt.get()));
+    if (!out.schema)
+        setError(error, QStringLiteral("schema %1: %2").arg(schemaFile, messages.join(QStringLiteral("; "))));
+    return out;
+}
+
+}
+
+bool schemaCompiles(const QString& schemaFile, QString* error) { return compile(schemaFile, error).schema != nullptr; }
+
 bool validate(const Document& document, const QString& schemaFile, QString* error)
 {
     ensureInit();
@@ -199,33 +235,16 @@ bool validate(const Document& document, const QString& schemaFile, QString* erro
         setError(error, QStringLiteral("no document to validate"));
         return false;
     }
-    QString parseError;
-    // The schema document must outlive the compiled schema, which points into it.
-    Document schemaDoc = Document::parseFile(schemaFile, &parseError);
-    if (schemaDoc.isNull()) {
-        setError(error, QStringLiteral("schema %1: %2").arg(schemaFile, parseError));
+    const CompiledSchema compiled = compile(schemaFile, error);
+    if (!compiled.schema)
         return false;
-    }
     QStringList messages;
-    std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> pctxt(
-        xmlSchemaNewDocParserCtxt(schemaDoc.get()), xmlSchemaFreeParserCtxt);
-    if (!pctxt) {
-        setError(error, QStringLiteral("schema %1: parser could not be created").arg(schemaFile));
-        return false;
-    }
-    xmlSchemaSetParserStructuredErrors(pctxt.get(), collect, &messages);
-    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(pctxt.get()), xmlSchemaFree);
-    if (!schema) {
-        setError(error, QStringLiteral("schema %1: %2").arg(schemaFile, messages.join(QStringLiteral("; "))));
-        return false;
-    }
     std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> vctxt(
-        xmlSchemaNewValidCtxt(schema.get()), xmlSchemaFreeValidCtxt);
+        xmlSchemaNewValidCtxt(compiled.schema.get()), xmlSchemaFreeValidCtxt);
     if (!vctxt) {
         setError(error, QStringLiteral("validator could not be created"));
         return false;
     }
-    messages.clear();
     xmlSchemaSetValidStructuredErrors(vctxt.get(), collect, &messages);
     const int rc = xmlSchemaValidateDoc(vctxt.get(), document.get());
     if (rc != 0) {

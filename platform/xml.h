@@ -58,5 +58,7 @@ xmlNodePtr element(xmlNodePtr parent, const QString& name);   // first child ele
 // compiled, or the document is not valid.
 bool validate(const Document& document, const QString& schemaFile, QString* error = nullptr);
 bool validateFile(const QString& xmlFile, const QString& schemaFile, QString* error = nullptr);
+// Whether the file is a W3C XML Schema that compiles; the reason in `error` when not.
+bool schemaCompiles(const QString& schemaFile, QString* error = nullptr);
 
 }

@@ -277,6 +277,7 @@ private slots:
         QCOMPARE(w.SpieleModell->item(3, 3)->text() + ':' + w.SpieleModell->item(3, 4)->text(), QStringLiteral("6:1"));
         // The first game shown stays selected.
         QCOMPARE(w.SpielFeld("Spiel_Id"), spiel(3));
+        QTRY_VERIFY(!u->dm->Liveversand.Beschaeftigt());
         QCOMPARE(m_http->requests().size(), sendungen);
         if (sendungen)
             QVERIFY(m_http->requests().first().body.contains("<Tore1>6</Tore1>"));
@@ -297,6 +298,7 @@ private slots:
             d->BitBtnAbbrechen->click();
         });
         w.SpielErgebnisse->trigger();
+        QTRY_VERIFY(!u->dm->Liveversand.Beschaeftigt());
         QCOMPARE(m_http->requests().size(), 0);
         QCOMPARE(ergebnis(0).left(2), QStringLiteral("||"));
     }
@@ -332,6 +334,7 @@ private slots:
 
         dialogseam::queueAnswer(ja);
         w.Spielloeschen->trigger();
+        QTRY_VERIFY(!u->dm->Liveversand.Beschaeftigt());
         QCOMPARE(meldungen(), QStringList{QStringLiteral("frage|Ergebnis Löschen   ---   3  %1 - %2|Wollen Sie das ausgewählte "
                                                          "Spielergebnis wirklich löschen?")
                                               .arg(c.games[2].name1, c.games[2].name2)});

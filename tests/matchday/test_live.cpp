@@ -3,20 +3,23 @@
 #include "db/query.h"
 #include "matchday/kolive.h"
 #include "platform/xml.h"
+#include "tests/matchday/test_spielen_fixture.h"
 #include "tests/support/builder.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/testdb.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 using kolive::Ergebnis;
+using kolive::Veroeffentlicher;
 using testsupport::HttpServer;
 using testsupport::TestCertificates;
 namespace xml = platform::xml;
-
-Q_DECLARE_METATYPE(kolive::Ergebnis)
 
 namespace {
 
@@ -54,6 +57,29 @@ QStringList activeFlags(const xml::Document& doc)
     return out;
 }
 
+// Hands one publication over and waits for its outcome (the last one when several arrive).
+Ergebnis publish(Veroeffentlicher& v, const QString& link, const QByteArray& xml, const std::function<bool()>& internetOK)
+{
+    QSignalSpy answered(&v, &Veroeffentlicher::Beantwortet);
+    v.SchreibeAPI(link, xml, internetOK);
+    if (!QTest::qWaitFor([&] { return !v.Beschaeftigt(); }, 20000) || answered.isEmpty())
+        throw std::runtime_error("the publication never came back");
+    return answered.last().at(0).value<Ergebnis>();
+}
+
+// Tore1 of the game with the given order number in a posted live XML.
+QString goalsOf(const QByteArray& body, const QString& reihenfolge)
+{
+    const xml::Document doc = xml::Document::parse(body);
+    for (xmlNodePtr g : xml::elements(xml::element(doc.root(), "Spiele"), "Spiel"))
+        if (xml::text(xml::element(g, "Reihenfolge")) == reihenfolge)
+            return xml::text(xml::element(g, "Tore1"));
+    return QStringLiteral("<kein Spiel>");
+}
+
+QByteArray shape(Qt::CursorShape s) { return QByteArray::number(int(s)); }
+QByteArray pointer() { return QApplication::overrideCursor() ? shape(QApplication::overrideCursor()->shape()) : "normal"; }
+
 }
 
 class TestLive : public QObject {
@@ -65,12 +91,12 @@ class TestLive : public QObject {
     std::unique_ptr<testsupport::TestDatabase> m_db;
     QString m_competition;
     int m_firstGame = 0;
-    bool m_online = true;
-    int m_pings = 0;
+    std::atomic<bool> m_online{true};
+    std::atomic<int> m_pings{0};
 
     std::function<bool()> internetOK()
     {
-        return [this] { ++m_pings; return m_online; };
+        return [this] { ++m_pings; return m_online.load(); };
     }
 
     int team(const QString& name, const QString& aktiv)
@@ -113,6 +139,13 @@ class TestLive : public QObject {
         Installation::setCurrent(inst);
     }
     static kolive::ApiZeiten shortWaits() { return {1000, 1000}; }
+    // A publisher with short waits, as the data module holds one.
+    static std::unique_ptr<Veroeffentlicher> publisher()
+    {
+        auto v = std::make_unique<Veroeffentlicher>();
+        v->Zeiten = shortWaits();
+        return v;
+    }
 
 private slots:
     void initTestCase()
@@ -295,12 +328,12 @@ private slots:
     {
         m_http->setRoute("/api/v2/live", {200, "danke"});
         const QByteArray body = kolive::BaueLiveXML(m_db->db(), m_competition, "2");
+        auto v = publisher();
 
-        QCOMPARE(kolive::SchreibeAPI(m_http->url("/api/v2/live"), body, internetOK(), nullptr, shortWaits()),
-                 Ergebnis::Angenommen);
+        QCOMPARE(publish(*v, m_http->url("/api/v2/live"), body, internetOK()), Ergebnis::Angenommen);
 
         QCOMPARE(shownBoxes(), QStringList());
-        QCOMPARE(m_pings, 1);
+        QCOMPARE(m_pings.load(), 1);
         const auto reqs = m_http->requests();
         QCOMPARE(reqs.size(), 1);
         QCOMPARE(reqs[0].method, QByteArray("POST"));
@@ -358,8 +391,9 @@ private slots:
         m_http->setRoute("/elsewhere", {200});
         const QString link = server == "refused" ? QStringLiteral("http://127.0.0.1:%1/live").arg(HttpServer::unusedPort())
                                                  : peer->url("/live");
+        auto v = publisher();
 
-        QCOMPARE(kolive::SchreibeAPI(link, "<KorvatSpiel/>", internetOK(), nullptr, shortWaits()), result);
+        QCOMPARE(publish(*v, link, "<KorvatSpiel/>", internetOK()), result);
 
         QCOMPARE(shownBoxes(), shown);
         QVERIFY(!QApplication::overrideCursor());
@@ -384,25 +418,178 @@ private slots:
         QFETCH(QStringList, shown);
         m_online = online;
         m_http->setRoute("/live", {200});
+        auto v = publisher();
 
-        QCOMPARE(kolive::SchreibeAPI(link.isEmpty() ? link : m_http->url("/live"), "<KorvatSpiel/>", internetOK()), result);
+        QCOMPARE(publish(*v, link.isEmpty() ? link : m_http->url("/live"), "<KorvatSpiel/>", internetOK()), result);
 
         QCOMPARE(shownBoxes(), shown);
-        QCOMPARE(m_pings, 1);
+        QCOMPARE(m_pings.load(), 1);
         QVERIFY(m_http->requests().isEmpty());
     }
 
     void publicationBuildsAndPosts()
     {
         m_https->setRoute("/live", {200});
-        QCOMPARE(kolive::XMLLiveStandard(m_db->db(), m_competition, "2", m_https->url("/live"), internetOK(), nullptr, shortWaits()),
-                 Ergebnis::Angenommen);
+        auto v = publisher();
+        QSignalSpy answered(v.get(), &Veroeffentlicher::Beantwortet);
+        kolive::XMLLiveStandard(*v, m_db->db(), m_competition, "2", m_https->url("/live"), internetOK());
+        QTRY_VERIFY(!v->Beschaeftigt());
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answered[0][0].value<Ergebnis>(), Ergebnis::Angenommen);
         const auto reqs = m_https->requests();
         QCOMPARE(reqs.size(), 1);
         const xml::Document doc = xml::Document::parse(reqs[0].body);
         QVERIFY(!doc.isNull());
         QCOMPARE(xml::text(xml::element(doc.root(), "Wettbewerbsname")), kCompetitionName);
         QCOMPARE(activeFlags(doc).size(), 4);
+    }
+
+    // While the service keeps failing its message is shown once, whatever the failure; an
+    // accepted publication ends that, and the next failure is shown again.
+    void failureShownOnceUntilAccepted()
+    {
+        const QStringList steps{"503", "0", "offline", "404", "200", "200", "404", "503", "offline", "200", "offline"};
+        const QList<QStringList> expected{{kNoAnswer}, {}, {}, {}, {}, {}, {"info|API Fehler --- 404"}, {}, {}, {}, {kNoNet}};
+        auto v = publisher();
+        for (int i = 0; i < steps.size(); ++i) {
+            m_online = steps[i] != "offline";
+            HttpServer::Route route{steps[i].toInt()};
+            route.never = steps[i] == "0";
+            m_http->setRoute("/live", route);
+            publish(*v, m_http->url("/live"), "<KorvatSpiel/>", internetOK());
+            QVERIFY2(shownBoxes() == expected[i], qPrintable(QStringLiteral("step %1: %2").arg(i).arg(steps[i])));
+        }
+    }
+
+    // One request at a time; what is handed over meanwhile waits, and the newest replaces it:
+    // the service gets the first and the last state, in that order, and nothing older after.
+    void newestReplacesWhatWaits()
+    {
+        HttpServer::Route slow{200};
+        slow.delayMs = 700;
+        m_http->setRoute("/live", slow);
+        auto v = publisher();
+        QSignalSpy answered(v.get(), &Veroeffentlicher::Beantwortet);
+
+        v->SchreibeAPI(m_http->url("/live"), "<Stand>1</Stand>", internetOK());
+        QCOMPARE(pointer(), shape(Qt::BusyCursor));
+        QTRY_COMPARE(m_http->requests().size(), 1);   // under way
+        for (const char* stand : {"<Stand>2</Stand>", "<Stand>3</Stand>", "<Stand>4</Stand>"})
+            v->SchreibeAPI(m_http->url("/live"), stand, internetOK());
+        QVERIFY(v->Beschaeftigt());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->Beschaeftigt(), 10000);
+
+        QCOMPARE(pointer(), QByteArray("normal"));
+        QCOMPARE(answered.size(), 2);
+        QStringList bodies;
+        for (const auto& r : m_http->requests())
+            bodies << QString::fromLatin1(r.body);
+        QCOMPARE(bodies, (QStringList{"<Stand>1</Stand>", "<Stand>4</Stand>"}));
+        QCOMPARE(shownBoxes(), QStringList());
+    }
+
+    // As the program ends, what is open gets a short time to go out; a request that does not
+    // finish in that time is ended, and nothing is shown or sent afterwards.
+    void endGivesOpenPublicationShortTime()
+    {
+        HttpServer::Route slow{200};
+        slow.delayMs = 300;
+        m_http->setRoute("/live", slow);
+        auto v = publisher();
+        v->SchreibeAPI(m_http->url("/live"), "<Stand>1</Stand>", internetOK());
+        QTRY_COMPARE(m_http->requests().size(), 1);
+        v->SchreibeAPI(m_http->url("/live"), "<Stand>2</Stand>", internetOK());   // waits
+
+        v->Beenden(5000);
+
+        QCOMPARE(m_http->requests().size(), 2);
+        QCOMPARE(m_http->requests().last().body, QByteArray("<Stand>2</Stand>"));
+        QCOMPARE(pointer(), QByteArray("normal"));
+        v->SchreibeAPI(m_http->url("/live"), "<Stand>3</Stand>", internetOK());
+        QTest::qWait(500);
+        QCOMPARE(m_http->requests().size(), 2);
+        QCOMPARE(shownBoxes(), QStringList());
+        QCOMPARE(pointer(), QByteArray("normal"));
+    }
+
+    void endEndsARequestThatHangs()
+    {
+        HttpServer::Route silent;
+        silent.never = true;
+        m_http->setRoute("/live", silent);
+        auto v = std::make_unique<Veroeffentlicher>();   // the program's waits: 3 s and 30 s
+        v->SchreibeAPI(m_http->url("/live"), "<Stand>1</Stand>", internetOK());
+        QTRY_COMPARE(m_http->requests().size(), 1);
+        v->SchreibeAPI(m_http->url("/live"), "<Stand>2</Stand>", internetOK());
+        QElapsedTimer timer;
+        timer.start();
+
+        v.reset();   // as the data module goes at the program's end
+
+        QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));   // not the 33 s of the request
+        QCOMPARE(m_http->requests().size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(shownBoxes(), QStringList());
+        QCOMPARE(pointer(), QByteArray("normal"));
+    }
+
+    // The match window publishes on every goal and never waits for the service: a goal during
+    // an open publication is counted and reaches the display row at once, memory stays small
+    // whatever the service sends, and a failing service shows its message once, not per goal.
+    void matchWindowNeverWaits_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("received");   // the service sees the publications
+        QTest::newRow("never answers") << "never" << QStringList{kNoAnswer} << true;
+        QTest::newRow("answers after 2 s") << "late" << QStringList() << true;
+        QTest::newRow("trickles one byte a second") << "trickle" << QStringList{kNoAnswer} << true;
+        QTest::newRow("sends 200 MB") << "huge" << QStringList() << true;
+        QTest::newRow("an HTML page with 200") << "html" << QStringList() << true;
+        QTest::newRow("refuses the connection") << "refused" << QStringList{kNoAnswer} << false;
+    }
+    void matchWindowNeverWaits()
+    {
+        QFETCH(QString, service);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, received);
+        spielen::Bench b(QStringLiteral("Elite Männer"), QStringLiteral("2"));
+        HttpServer::Route route{200, "<html><body>Willkommen im Hallen-WLAN</body></html>"};
+        route.never = service == "never";
+        route.delayMs = service == "late" ? 2000 : 0;
+        route.trickleMs = service == "trickle" ? 1000 : 0;
+        route.fillerBytes = service == "huge" ? 200LL * 1024 * 1024 : 0;
+        b.live->setRoute("/live", route);
+        if (service == "refused")
+            b.sql(QStringLiteral("update korvatspiel set apilink = 'http://127.0.0.1:%1/live'").arg(HttpServer::unusedPort()));
+        b.dm->Liveversand.Zeiten = {500, 2500};
+        const testsupport::PeakMemory memory;
+
+        TFormSpielen* w = b.open();   // publishes at its showing
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (int goal = 1; goal <= 3; ++goal) {
+            QTest::keyClick(w, Qt::Key_F5);
+            QCOMPARE(w->TLinks, goal);
+            QCOMPARE(b.row().value("torelinks"), QString::number(goal));
+            if (service == "never" || service == "late" || service == "trickle")
+                QVERIFY(b.dm->Liveversand.Beschaeftigt());   // the goal did not wait for it
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!b.dm->Liveversand.Beschaeftigt(), 30000);
+
+        QCOMPARE(spielen::meldungen().filter("Live"), shown);
+        QCOMPARE(pointer(), QByteArray("normal"));
+        QVERIFY2(memory.growthBytes() < 100 * 1024 * 1024, qPrintable(QString::number(memory.growthBytes())));
+        const auto requests = b.live->requests();
+        QCOMPARE(!requests.isEmpty(), received);
+        // In the order of the goals, the newest last.
+        QString before = QStringLiteral("0");
+        for (const auto& r : requests) {
+            const QString goals = goalsOf(r.body, QStringLiteral("1"));
+            QVERIFY2(goals.toInt() >= before.toInt(), qPrintable(goals + " after " + before));
+            before = goals;
+        }
+        if (received)
+            QCOMPARE(before, QStringLiteral("3"));
     }
 };
 

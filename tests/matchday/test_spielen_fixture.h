@@ -352,7 +352,13 @@ public:
         platform::setFakeTickCount(now);
     }
 
-    int posts() { return int(live->requests().size()); }
+    // The live requests made, once the publications handed over have come back (-1 if never).
+    int posts()
+    {
+        if (!QTest::qWaitFor([this] { return !dm->Liveversand.Beschaeftigt(); }, 20000))
+            return -1;
+        return int(live->requests().size());
+    }
 };
 
 }

@@ -2,6 +2,7 @@
 #include "common/installation.h"
 #include "matchday/koxsd.h"
 #include "tests/support/httpserver.h"
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -144,10 +145,15 @@ private slots:
             << "trusted" << 200 << kLenient << kStrict << false << wordScore << false << QStringList{kInvalid} << kStrict;
         QTest::newRow("offline without a copy")
             << "trusted" << 200 << kLenient << QByteArray() << false << valid << false << QStringList{kMissing} << QByteArray("<none>");
-        QTest::newRow("served schema does not compile")
-            << "trusted" << 200 << kNotASchema << kLenient << true << valid << false << QStringList{kInvalid} << kNotASchema;
+        // A page that is no schema (a captive portal's, a maintenance page) keeps the good copy,
+        // which then decides.
+        QTest::newRow("served page is no schema")
+            << "trusted" << 200 << kNotASchema << kLenient << true << wordScore << true << QStringList{kDownload} << kLenient;
+        QTest::newRow("served page is no schema, no copy")
+            << "trusted" << 200 << kNotASchema << QByteArray() << true << valid << false << QStringList{kDownload, kMissing}
+            << QByteArray("<none>");
         QTest::newRow("empty schema")
-            << "trusted" << 200 << QByteArray() << kLenient << true << valid << false << QStringList{kInvalid} << QByteArray();
+            << "trusted" << 200 << QByteArray() << kLenient << true << wordScore << true << QStringList{kDownload} << kLenient;
         QTest::newRow("xml not well-formed")
             << "trusted" << 200 << kLenient << QByteArray() << true << QByteArray("<Wettbewerb><Name>x</Wettbewerb>")
             << false << QStringList{kInvalid} << kLenient;
@@ -185,6 +191,52 @@ private slots:
         QCOMPARE(peer.requests().size(), online && server == "trusted" ? 1 : 0);
         if (online && server == "trusted")
             QCOMPARE(peer.requests().first().path, QByteArray("/xsd/korvatwettbewerb.xsd"));
+    }
+
+    // A schema server that is slow, hostile or gone: the validation ends within the fetch's
+    // bounds, the good copy stays unless a schema came, and memory stays small.
+    void hostileSchemaServer_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QByteArray>("copyAfter");
+        QTest::newRow("never answers") << "never" << true << QStringList{kDownload} << kLenient;
+        QTest::newRow("answers after 2 s") << "late" << false << QStringList{kInvalid} << kStrict;
+        QTest::newRow("trickles one byte a second") << "trickle" << true << QStringList{kDownload} << kLenient;
+        QTest::newRow("sends 200 MB") << "huge" << true << QStringList{kDownload} << kLenient;
+        QTest::newRow("refuses the connection") << "refused" << true << QStringList{kDownload} << kLenient;
+    }
+    void hostileSchemaServer()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, result);
+        QFETCH(QStringList, shown);
+        QFETCH(QByteArray, copyAfter);
+        HttpServer::Route route{200, kStrict};
+        route.never = server == "never";
+        route.delayMs = server == "late" ? 2000 : 0;
+        route.trickleMs = server == "trickle" ? 1000 : 0;
+        route.fillerBytes = server == "huge" ? 200LL * 1024 * 1024 : 0;
+        m_server->setRoute("/xsd/" + kXsd, route);
+        useServer(*m_server);
+        if (server == "refused") {
+            Installation inst = Installation::current();
+            inst.schemaBaseUrl = QStringLiteral("https://127.0.0.1:%1/xsd/").arg(HttpServer::unusedPort());
+            Installation::setCurrent(inst);
+        }
+        writeAll(m_folder + kXsd, kLenient);
+        const QString xmlFile = m_dir.filePath("ergebnis.xml");
+        writeAll(xmlFile, competition("drei"));   // valid only for the old copy
+        const testsupport::PeakMemory memory;
+
+        QCOMPARE(check(xmlFile, true), result);
+
+        QCOMPARE(shownBoxes(), shown);
+        QCOMPARE(readAll(m_folder + kXsd), copyAfter);
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{kXsd});   // no partial file left
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY2(memory.growthBytes() < 32 * 1024 * 1024, qPrintable(QString::number(memory.growthBytes())));
     }
 
     // The target takes the schema's name, whatever the address's last segment would be.

@@ -1,12 +1,16 @@
 #include "platform/http.h"
 #include "tests/support/httpserver.h"
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 using platform::http::Options;
 using testsupport::HttpServer;
+using testsupport::PeakMemory;
 using testsupport::TestCertificates;
 
 namespace {
@@ -23,6 +27,9 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+constexpr qint64 kHuge = 200LL * 1024 * 1024;   // what a hostile or broken server may send
+constexpr qint64 kBound = 4LL * 1024 * 1024;
 
 }
 
@@ -274,14 +281,169 @@ private slots:
         QVERIFY(!r.answered());
     }
 
-    void serverThatNeverAnswersTimesOut()
+    // A body beyond the bound is not read further: the status counts, memory stays small.
+    void postTakesInAtMostTheBound_data()
+    {
+        QTest::addColumn<bool>("announced");   // Content-Length sent
+        QTest::newRow("with length") << true;
+        QTest::newRow("ends with the connection") << false;
+    }
+    void postTakesInAtMostTheBound()
+    {
+        QFETCH(bool, announced);
+        HttpServer::Route huge{200};
+        huge.fillerBytes = kHuge;
+        huge.noLength = !announced;
+        m_http->setRoute("/api/live", huge);
+        Options o = anyScheme();
+        o.maxBodyBytes = 64 * 1024;
+        const PeakMemory memory;
+
+        const auto r = platform::http::post(m_http->url("/api/live"), "<KorvatSpiel/>", {}, o);
+
+        QVERIFY2(r.answered(), qPrintable(r.error));
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.truncated);
+        QCOMPARE(r.body.size(), 64 * 1024);
+        QCOMPARE(r.body, QByteArray(64 * 1024, 'x'));
+        QVERIFY2(memory.growthBytes() < 32 * 1024 * 1024, qPrintable(QString::number(memory.growthBytes())));
+    }
+
+    void bodyWithinTheBoundIsWhole()
+    {
+        m_http->setRoute("/api/live", {404, "klein"});
+        Options o = anyScheme();
+        o.maxBodyBytes = 5;
+        const auto r = platform::http::post(m_http->url("/api/live"), "x", {}, o);
+        QVERIFY2(r.answered(), qPrintable(r.error));
+        QCOMPARE(r.status, 404);
+        QCOMPARE(r.body, QByteArray("klein"));
+        QVERIFY(!r.truncated);
+    }
+
+    // Into a file, an answer beyond the bound fails and leaves neither a new target nor a
+    // temporary file behind.
+    void getToFileRefusesTooLargeAnswer_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("announced length") << true << kHuge;
+        QTest::newRow("ends with the connection") << false << kHuge;
+        QTest::newRow("one byte too many") << false << kBound + 1;
+    }
+    void getToFileRefusesTooLargeAnswer()
+    {
+        QFETCH(bool, announced);
+        QFETCH(qint64, size);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("big.xsd");
+        writeAll(target, "old copy");
+        HttpServer::Route huge{200};
+        huge.fillerBytes = size;
+        huge.noLength = !announced;
+        m_https->setRoute("/big.xsd", huge);
+        Options o = httpsOptions();
+        o.maxBodyBytes = kBound;
+        const PeakMemory memory;
+
+        const auto r = platform::http::getToFile(m_https->url("/big.xsd"), target, o);
+
+        QVERIFY(!r.success());
+        QVERIFY(r.error.contains(QString::number(kBound)));
+        QCOMPARE(readAll(target), QByteArray("old copy"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"big.xsd"});
+        QVERIFY2(memory.growthBytes() < 32 * 1024 * 1024, qPrintable(QString::number(memory.growthBytes())));
+    }
+
+    void getToFileTakesAnswerOfExactlyTheBound()
+    {
+        QTemporaryDir folder;
+        const QString target = folder.filePath("exact.xsd");
+        HttpServer::Route exact{200};
+        exact.fillerBytes = kBound;
+        exact.noLength = true;
+        m_https->setRoute("/exact.xsd", exact);
+        Options o = httpsOptions();
+        o.maxBodyBytes = kBound;
+        QVERIFY(platform::http::getToFile(m_https->url("/exact.xsd"), target, o).success());
+        QCOMPARE(QFileInfo(target).size(), kBound);
+    }
+
+    // The check sees the whole received file; what it refuses never replaces the target.
+    void getToFileCheckDecides_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void getToFileCheckDecides()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("checked.xsd");
+        writeAll(target, "old copy");
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        m_https->setRoute("/checked.xsd", {200, "<html>Wartung</html>"});
+        QByteArray seen;
+        const auto r = platform::http::getToFile(m_https->url("/checked.xsd"), target, httpsOptions(),
+                                                 [&](const QString& received) {
+                                                     seen = readAll(received);
+                                                     return accept ? QString() : QStringLiteral("no schema");
+                                                 });
+        QCOMPARE(seen, QByteArray("<html>Wartung</html>"));
+        QCOMPARE(r.success(), accept);
+        QCOMPARE(r.error, accept ? QString() : QStringLiteral("no schema"));
+        QCOMPARE(readAll(target), accept ? QByteArray("<html>Wartung</html>") : QByteArray("old copy"));
+        // The existing file's permissions stay (the "user" flags only mirror the owner's here).
+        QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"checked.xsd"});
+    }
+
+    // Another thread ends a request long before its limits.
+    void cancelEndsTheRequest()
     {
         HttpServer::Route silent;
         silent.never = true;
-        m_http->setRoute("/slow", silent);
+        m_http->setRoute("/silent", silent);
+        std::atomic<bool> cancel{false};
+        Options o = anyScheme();
+        o.connectTimeoutMs = 3000;
+        o.responseTimeoutMs = 60000;
+        o.cancel = &cancel;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel = true;
+        });
+        QElapsedTimer timer;
+        timer.start();
+
+        const auto r = platform::http::post(m_http->url("/silent"), "body", {}, o);
+
+        canceller.join();
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(r.status, 0);
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));   // the limit is 63 s
+    }
+
+    // A server that accepts and never answers, or sends its answer one byte a second, is
+    // bounded by the whole request's limit.
+    void hangingServerIsBoundedByTheTotalLimit_data()
+    {
+        QTest::addColumn<bool>("trickle");
+        QTest::newRow("never answers") << false;
+        QTest::newRow("trickles one byte a second") << true;
+    }
+    void hangingServerIsBoundedByTheTotalLimit()
+    {
+        QFETCH(bool, trickle);
+        HttpServer::Route slow{200, "langsam"};
+        slow.never = !trickle;
+        slow.trickleMs = trickle ? 1000 : 0;
+        m_http->setRoute("/slow", slow);
         Options o = anyScheme();
         o.connectTimeoutMs = 500;
-        o.responseTimeoutMs = 500;
+        o.responseTimeoutMs = trickle ? 1500 : 500;
 
         const auto r = platform::http::post(m_http->url("/slow"), "body", {}, o);
 

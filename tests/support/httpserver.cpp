@@ -73,6 +73,28 @@ bool HttpServer::Request::hasHeader(const QByteArray& name) const
     return false;
 }
 
+PeakMemory::PeakMemory()
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        throw std::runtime_error("the peak memory of this process cannot be reset");
+    reset.close();
+    m_start = peakBytes();
+}
+
+qint64 PeakMemory::growthBytes() const { return peakBytes() - m_start; }
+
+qint64 PeakMemory::peakBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no /proc/self/status");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    throw std::runtime_error("no VmHWM in /proc/self/status");
+}
+
 HttpServer::HttpServer() { start({}); }
 
 HttpServer::HttpServer(const TestCertificates& tls) : m_https(true)
@@ -153,6 +175,10 @@ void HttpServer::writeRoutes()
             headers[QString::fromLatin1(h.first)] = QString::fromLatin1(h.second);
         o["headers"] = headers;
         o["never"] = r.never;
+        o["delayMs"] = r.delayMs;
+        o["trickleMs"] = r.trickleMs;
+        o["fillerBytes"] = double(r.fillerBytes);
+        o["noLength"] = r.noLength;
         all[path] = o;
     }
     writeFile(m_dir.filePath("routes.json"), QJsonDocument(all).toJson());

@@ -25,6 +25,18 @@ struct TestCertificates {
 
 // An HTTP or HTTPS peer on 127.0.0.1 at a free port (a python3 stdlib server run as a child
 // process). It answers by configured routes, 404 for any other path, and records every request.
+// The growth of this process's peak resident memory since construction (Linux: the peak is
+// reset through /proc/self/clear_refs), to show that a large answer is not held in memory.
+class PeakMemory {
+public:
+    PeakMemory();
+    qint64 growthBytes() const;
+
+private:
+    static qint64 peakBytes();
+    qint64 m_start = 0;
+};
+
 class HttpServer {
 public:
     using Header = QPair<QByteArray, QByteArray>;
@@ -45,6 +57,10 @@ public:
         QByteArray reason;        // status text; empty: the standard one
         QList<Header> headers;    // extra answer headers (e.g. Location)
         bool never = false;       // read the request and never answer
+        int delayMs = 0;          // wait this long before answering
+        int trickleMs = 0;        // send the answer, status line on, one byte every trickleMs
+        qint64 fillerBytes = 0;   // instead of body: this many bytes, made while they are sent
+        bool noLength = false;    // no Content-Length: the body ends when the connection closes
     };
 
     HttpServer();                                        // plain HTTP

@@ -5,8 +5,13 @@
 
 ROUTES is a JSON file, read again for every request, mapping a path to what is answered:
     {"/x": {"status": 200, "body": "<base64>", "file": "/abs/path", "reason": "OK",
-            "headers": {"Location": "..."}, "never": false}}
+            "headers": {"Location": "..."}, "never": false, "delayMs": 0, "trickleMs": 0,
+            "fillerBytes": 0, "noLength": false}}
 A path without an entry gets 404. "never": read the request, record it, and never answer.
+"delayMs": wait before answering. "trickleMs": send the answer from its status line on one byte
+at a time with that pause. "fillerBytes": a body of that many bytes instead of "body", made
+while it is sent. "noLength": no Content-Length, the body ends with the connection. A client
+that goes away before the end is no error.
 Every request is appended to LOG as one JSON line (method, path, headers, base64 body) before
 the answer goes out. The chosen port is printed as "PORT <n>" once the server listens.
 """
@@ -79,25 +84,58 @@ def make_handler(routes_file, log_file):
                 while True:
                     time.sleep(3600)
             if route is None:
-                status, payload, headers, reason = 404, b"not found", {}, None
+                route = {"status": 404, "body": base64.b64encode(b"not found").decode("ascii")}
+            time.sleep(int(route.get("delayMs", 0)) / 1000.0)
+            status = int(route.get("status", 200))
+            reason = route.get("reason")
+            headers = route.get("headers", {})
+            filler = int(route.get("fillerBytes", 0))
+            if filler:
+                payload = None
+                length = filler
+            elif "file" in route:
+                with open(route["file"], "rb") as f:
+                    payload = f.read()
+                length = len(payload)
             else:
-                status = int(route.get("status", 200))
-                reason = route.get("reason")
-                headers = route.get("headers", {})
-                if "file" in route:
-                    with open(route["file"], "rb") as f:
-                        payload = f.read()
-                else:
-                    payload = base64.b64decode(route.get("body", ""))
-            self.send_response(status, reason)
-            for k, v in headers.items():
-                self.send_header(k, v)
-            self.send_header("Content-Length", str(len(payload)))
-            self.send_header("Connection", "close")
-            self.end_headers()
-            if self.command != "HEAD":
-                self.wfile.write(payload)
+                payload = base64.b64decode(route.get("body", ""))
+                length = len(payload)
             self.close_connection = True
+            try:
+                trickle = int(route.get("trickleMs", 0))
+                if trickle:
+                    self._trickle(status, reason, headers, payload or b"", trickle / 1000.0)
+                    return
+                self.send_response(status, reason)
+                for k, v in headers.items():
+                    self.send_header(k, v)
+                if not route.get("noLength"):
+                    self.send_header("Content-Length", str(length))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                if self.command == "HEAD":
+                    return
+                if payload is not None:
+                    self.wfile.write(payload)
+                    return
+                chunk = b"x" * 65536
+                while filler > 0:
+                    self.wfile.write(chunk[:filler])
+                    filler -= len(chunk)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
+
+        def _trickle(self, status, reason, headers, payload, pause):
+            if reason is None:
+                reason = self.responses.get(status, ("",))[0]
+            head = "HTTP/1.1 %d %s\r\n" % (status, reason)
+            for k, v in headers.items():
+                head += "%s: %s\r\n" % (k, v)
+            head += "Content-Length: %d\r\nConnection: close\r\n\r\n" % len(payload)
+            for byte in head.encode("latin-1") + payload:
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+                time.sleep(pause)
 
         do_GET = do_POST = do_HEAD = do_PUT = do_DELETE = _handle
 
