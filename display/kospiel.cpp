@@ -659,6 +659,7 @@ void TFormKorvatSpiel::HoleTore()
     Sekunden = IBQTore.integer(QStringLiteral("sekunden"));
     Minuten = IBQTore.integer(QStringLiteral("minuten"));
     LZeit->setCaption(zeitText(Minuten, Sekunden));
+    UhrAusZeile();
     // 11.
     Teamgrafik(QStringLiteral("Grafik-Links"), GrafikLinks, IBQGrafikLinks, Tore(QStringLiteral("mannschaft") + links));
     Teamgrafik(QStringLiteral("Grafik-Rechts"), GrafikRechts, IBQGrafikRechts, Tore(QStringLiteral("mannschaft") + rechts));
@@ -699,6 +700,7 @@ void TFormKorvatSpiel::HoleNurTore()
     const bool gespiegelt = gedreht == QLatin1String("ja");
     LToreLinks->setCaption(Tore(gespiegelt ? QStringLiteral("torerechts") : QStringLiteral("torelinks")));
     LToreRechts->setCaption(Tore(gespiegelt ? QStringLiteral("torelinks") : QStringLiteral("torerechts")));
+    UhrAusZeile();
     // The hall sees the goal now, not only after the standings that may follow have been read.
     if (isVisible()) {
         LToreLinks->repaint();
@@ -756,11 +758,17 @@ void TFormKorvatSpiel::IBEventsKorvatSpielEventAlert(const QString& EventName)
         HoleNurTore();
         TabellenRegel();
     } else if (ist("StartZeit")) {
-        ZeitStarten();
+        // Where the match window's clock stands, when its row says so: a start and a stop that
+        // arrive together then end as the clock is. Without the columns the board counts on
+        // from the time it read last.
+        IBQTore.setParam(QStringLiteral("flaeche"), Flaeche);
+        IBQTore.open();
+        if (!UhrAusZeile())
+            ZeitStarten();
     } else if (ist("StopZeit")) {
         if (Timer)
             Timer->SetEnabled(false);
-        HoleTore();
+        HoleTore();   // a row whose clock runs again starts the countdown again
         if (WarEntscheidungsspiel)
             LeereTabelle();
         else if (Option(QStringLiteral("Blitztabelle")) == QLatin1String("1"))
@@ -808,12 +816,45 @@ void TFormKorvatSpiel::Countdownschritt()
         LZeit->setCaption(zeitText(Minuten, Sekunden));
         return;
     }
+    Restzeit();
+}
+
+void TFormKorvatSpiel::Restzeit()
+{
     const std::uint32_t vergangen = platform::GetTickCount() - Startzeit;
     const std::uint32_t rest = vergangen < Radballzeit ? Radballzeit - vergangen : 0;
     // Whole remaining minutes, as the match window counts them.
     Minuten = static_cast<std::int32_t>(rest / 60000);
     Sekunden = static_cast<std::int32_t>(rest % 60000 / 1000);
     LZeit->setCaption(zeitText(Minuten, Sekunden));
+}
+
+bool TFormKorvatSpiel::UhrAusZeile()
+{
+    if (IBQTore.eof())
+        return false;
+    const QString laeuft = Tore(QStringLiteral("uhrlaeuft"));
+    if (laeuft == QLatin1String("1") && !IBQTore.isNull(QStringLiteral("uhrstart"))
+        && !IBQTore.isNull(QStringLiteral("uhrdauer"))) {
+        // Both programs read the same tick counter; its value is 32 bits wide, so only the low
+        // 32 bits of the column count. A length outside the model neither fails nor counts up.
+        Startzeit = static_cast<std::uint32_t>(IBQTore.text(QStringLiteral("uhrstart")).toLongLong());
+        Radballzeit = static_cast<std::uint32_t>(
+            std::clamp<qint64>(IBQTore.integer(QStringLiteral("uhrdauer")), 0, std::numeric_limits<std::int32_t>::max()));
+        TimerAnlegen();
+        Timer->SetEnabled(true);
+        Restzeit();
+        return true;
+    }
+    if (laeuft == QLatin1String("0")) {
+        if (Timer)
+            Timer->SetEnabled(false);
+        Sekunden = IBQTore.integer(QStringLiteral("sekunden"));
+        Minuten = IBQTore.integer(QStringLiteral("minuten"));
+        LZeit->setCaption(zeitText(Minuten, Sekunden));
+        return true;
+    }
+    return false;
 }
 
 void TFormKorvatSpiel::TabelleAnzeigen()

@@ -93,9 +93,13 @@ public:
     void SetzeAnzeigeMannschaftenNamen();
 
     // Clock.
-    void ZeitStarten();      // the StartZeit event
+    void ZeitStarten();      // the StartZeit event of a row without the clock columns
     void TimerEvent(TMyThreadTimer* Sender);
     void Countdownschritt();
+    // Follows the clock columns of the display row just read: running, the countdown from the
+    // match window's start tick and length; standing, its stored time. False when the row has
+    // none of them (nothing is changed then).
+    bool UhrAusZeile();
 
     // Layout elements.
     void SetzeTextFeld(const QString& Feldbezeichnung, TLabel* Feldname, bool Blitztabelle);
@@ -121,6 +125,7 @@ signals:
 
 private:
     void Aktiviert();   // FormActivate, reporting a failure once rather than at every re-activation
+    void Restzeit();   // Minuten, Sekunden and LZeit from the running countdown
     void DarstellungLesen();
     const TDarstellungZeile* Suche(const QString& name) const;
     const TDarstellungZeile* Nachschlagen(const QString& name);   // inserts a row when missing
