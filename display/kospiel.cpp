@@ -19,6 +19,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -207,6 +208,11 @@ TFormKorvatSpiel::TFormKorvatSpiel(QWidget* owner)
     // The box is shown from the event loop, never from inside the listener's delivery.
     connect(IBEventsKorvatSpiel, &db::Events::error, this, [this](const QString&) { IBEventsKorvatSpielError(); },
             Qt::QueuedConnection);
+    // Keeps firing inside a modal box's event loop, so an open error box does not stop it.
+    m_wiederholung = new QTimer(this);
+    m_wiederholung->setObjectName(QStringLiteral("Wiederholung"));
+    m_wiederholung->setInterval(WiederholungsIntervall);
+    connect(m_wiederholung, &QTimer::timeout, this, [this] { Wiederholen(); });
 
     // 2.-4. The second monitor when there is one, else the only one; another resolution than
     // the layouts' is reported and the window is shown all the same.
@@ -270,7 +276,63 @@ void TFormKorvatSpiel::SetzeHintergrund(const QColor& farbe)
 
 QColor TFormKorvatSpiel::Hintergrundfarbe() const { return m_hintergrund; }
 
-void TFormKorvatSpiel::Aktiviert() { AktivierungAusfuehren([this] { FormActivate(); }, m_letzterAktivierungsfehler); }
+void TFormKorvatSpiel::Aktiviert()
+{
+    AktivierungAusfuehren([this] { Lesen([this] { FormActivate(); }); }, m_letzterAktivierungsfehler);
+}
+
+void TFormKorvatSpiel::Lesen(const std::function<void()>& schritte)
+{
+    try {
+        schritte();
+    } catch (...) {
+        // A statement that finds the connection lost drops it, and one that cannot connect leaves
+        // it closed: the database cannot be reached. A value the board cannot use, or a refused
+        // statement, keeps the connection and is reported as before.
+        if (!datenbank().connected()) {
+            Verbindungsverlust();
+            // From the event loop, not from inside the read that failed; at most once per outage
+            // (the listener usually reports the same loss a moment later).
+            if (!m_meldungGezeigt)
+                QMetaObject::invokeMethod(this, [this] { if (m_getrennt) IBEventsKorvatSpielError(); },
+                                          Qt::QueuedConnection);
+            return;
+        }
+        Verbunden();
+        throw;
+    }
+    Verbunden();
+}
+
+void TFormKorvatSpiel::Verbindungsverlust()
+{
+    if (m_getrennt)
+        return;
+    m_getrennt = true;
+    m_wiederholung->start();
+}
+
+void TFormKorvatSpiel::Verbunden()
+{
+    if (!m_getrennt)
+        return;
+    m_getrennt = false;
+    m_meldungGezeigt = false;
+    m_wiederholung->stop();
+    // The box says the board has lost the game; it follows it again, so the box goes.
+    if (m_fehlerBox)
+        m_fehlerBox->done(mrCancel);
+}
+
+void TFormKorvatSpiel::Wiederholen()
+{
+    if (!m_getrennt || !isVisible()) {
+        m_wiederholung->stop();
+        return;
+    }
+    // The whole activation: events registered, layout, display row and standings read anew.
+    Aktiviert();
+}
 
 void TFormKorvatSpiel::FormActivate()
 {
@@ -739,6 +801,12 @@ void TFormKorvatSpiel::TabellenRegel()
 
 void TFormKorvatSpiel::IBEventsKorvatSpielEventAlert(const QString& EventName)
 {
+    Lesen([&] { EreignisBehandeln(EventName); });
+    emit ereignisBehandelt(EventName);
+}
+
+void TFormKorvatSpiel::EreignisBehandeln(const QString& EventName)
+{
     auto ist = [&](const char* stamm) {
         for (int n = 1; n <= 3; ++n)
             if (EventName == QLatin1String(stamm) + QString::number(n))
@@ -774,12 +842,18 @@ void TFormKorvatSpiel::IBEventsKorvatSpielEventAlert(const QString& EventName)
         else if (Option(QStringLiteral("Blitztabelle")) == QLatin1String("1"))
             TabelleAnzeigen();
     }
-    emit ereignisBehandelt(EventName);
 }
 
 void TFormKorvatSpiel::IBEventsKorvatSpielError()
 {
+    // The listener has gone with its connection: the board tries again by itself and says so
+    // once, however often the loss is reported until the connection is back.
+    Verbindungsverlust();
+    if (m_meldungGezeigt)
+        return;
+    m_meldungGezeigt = true;
     QPointer<TFormFehler> box = new TFormFehler(this, true);
+    m_fehlerBox = box;
     box->setObjectName(QStringLiteral("FormFehler"));
     box->LFehler->setText(QStringLiteral("Fehler bei den Ereignissen !"));
     box->exec();
