@@ -19,6 +19,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -207,6 +208,11 @@ TFormKorvatSpiel::TFormKorvatSpiel(QWidget* owner)
     // The box is shown from the event loop, never from inside the listener's delivery.
     connect(IBEventsKorvatSpiel, &db::Events::error, this, [this](const QString&) { IBEventsKorvatSpielError(); },
             Qt::QueuedConnection);
+    // Keeps firing inside a modal box's event loop, so an open error box does not stop it.
+    m_wiederholung = new QTimer(this);
+    m_wiederholung->setObjectName(QStringLiteral("Wiederholung"));
+    m_wiederholung->setInterval(WiederholungsIntervall);
+    connect(m_wiederholung, &QTimer::timeout, this, [this] { Wiederholen(); });
 
     // 2.-4. The second monitor when there is one, else the only one; another resolution than
     // the layouts' is reported and the window is shown all the same.
@@ -270,7 +276,63 @@ void TFormKorvatSpiel::SetzeHintergrund(const QColor& farbe)
 
 QColor TFormKorvatSpiel::Hintergrundfarbe() const { return m_hintergrund; }
 
-void TFormKorvatSpiel::Aktiviert() { AktivierungAusfuehren([this] { FormActivate(); }, m_letzterAktivierungsfehler); }
+void TFormKorvatSpiel::Aktiviert()
+{
+    AktivierungAusfuehren([this] { Lesen([this] { FormActivate(); }); }, m_letzterAktivierungsfehler);
+}
+
+void TFormKorvatSpiel::Lesen(const std::function<void()>& schritte)
+{
+    try {
+        schritte();
+    } catch (...) {
+        // A statement that finds the connection lost drops it, and one that cannot connect leaves
+        // it closed: the database cannot be reached. A value the board cannot use, or a refused
+        // statement, keeps the connection and is reported as before.
+        if (!datenbank().connected()) {
+            Verbindungsverlust();
+            // From the event loop, not from inside the read that failed; at most once per outage
+            // (the listener usually reports the same loss a moment later).
+            if (!m_meldungGezeigt)
+                QMetaObject::invokeMethod(this, [this] { if (m_getrennt) IBEventsKorvatSpielError(); },
+                                          Qt::QueuedConnection);
+            return;
+        }
+        Verbunden();
+        throw;
+    }
+    Verbunden();
+}
+
+void TFormKorvatSpiel::Verbindungsverlust()
+{
+    if (m_getrennt)
+        return;
+    m_getrennt = true;
+    m_wiederholung->start();
+}
+
+void TFormKorvatSpiel::Verbunden()
+{
+    if (!m_getrennt)
+        return;
+    m_getrennt = false;
+    m_meldungGezeigt = false;
+    m_wiederholung->stop();
+    // The box says the board has lost the game; it follows it again, so the box goes.
+    if (m_fehlerBox)
+        m_fehlerBox->done(mrCancel);
+}
+
+void TFormKorvatSpiel::Wiederholen()
+{
+    if (!m_getrennt || !isVisible()) {
+        m_wiederholung->stop();
+        return;
+    }
+    // The whole activation: events registered, layout, display row and standings read anew.
+    Aktiviert();
+}
 
 void TFormKorvatSpiel::FormActivate()
 {
@@ -659,6 +721,7 @@ void TFormKorvatSpiel::HoleTore()
     Sekunden = IBQTore.integer(QStringLiteral("sekunden"));
     Minuten = IBQTore.integer(QStringLiteral("minuten"));
     LZeit->setCaption(zeitText(Minuten, Sekunden));
+    UhrAusZeile();
     // 11.
     Teamgrafik(QStringLiteral("Grafik-Links"), GrafikLinks, IBQGrafikLinks, Tore(QStringLiteral("mannschaft") + links));
     Teamgrafik(QStringLiteral("Grafik-Rechts"), GrafikRechts, IBQGrafikRechts, Tore(QStringLiteral("mannschaft") + rechts));
@@ -699,6 +762,7 @@ void TFormKorvatSpiel::HoleNurTore()
     const bool gespiegelt = gedreht == QLatin1String("ja");
     LToreLinks->setCaption(Tore(gespiegelt ? QStringLiteral("torerechts") : QStringLiteral("torelinks")));
     LToreRechts->setCaption(Tore(gespiegelt ? QStringLiteral("torelinks") : QStringLiteral("torerechts")));
+    UhrAusZeile();
     // The hall sees the goal now, not only after the standings that may follow have been read.
     if (isVisible()) {
         LToreLinks->repaint();
@@ -737,6 +801,12 @@ void TFormKorvatSpiel::TabellenRegel()
 
 void TFormKorvatSpiel::IBEventsKorvatSpielEventAlert(const QString& EventName)
 {
+    Lesen([&] { EreignisBehandeln(EventName); });
+    emit ereignisBehandelt(EventName);
+}
+
+void TFormKorvatSpiel::EreignisBehandeln(const QString& EventName)
+{
     auto ist = [&](const char* stamm) {
         for (int n = 1; n <= 3; ++n)
             if (EventName == QLatin1String(stamm) + QString::number(n))
@@ -756,22 +826,34 @@ void TFormKorvatSpiel::IBEventsKorvatSpielEventAlert(const QString& EventName)
         HoleNurTore();
         TabellenRegel();
     } else if (ist("StartZeit")) {
-        ZeitStarten();
+        // Where the match window's clock stands, when its row says so: a start and a stop that
+        // arrive together then end as the clock is. Without the columns the board counts on
+        // from the time it read last.
+        IBQTore.setParam(QStringLiteral("flaeche"), Flaeche);
+        IBQTore.open();
+        if (!UhrAusZeile())
+            ZeitStarten();
     } else if (ist("StopZeit")) {
         if (Timer)
             Timer->SetEnabled(false);
-        HoleTore();
+        HoleTore();   // a row whose clock runs again starts the countdown again
         if (WarEntscheidungsspiel)
             LeereTabelle();
         else if (Option(QStringLiteral("Blitztabelle")) == QLatin1String("1"))
             TabelleAnzeigen();
     }
-    emit ereignisBehandelt(EventName);
 }
 
 void TFormKorvatSpiel::IBEventsKorvatSpielError()
 {
+    // The listener has gone with its connection: the board tries again by itself and says so
+    // once, however often the loss is reported until the connection is back.
+    Verbindungsverlust();
+    if (m_meldungGezeigt)
+        return;
+    m_meldungGezeigt = true;
     QPointer<TFormFehler> box = new TFormFehler(this, true);
+    m_fehlerBox = box;
     box->setObjectName(QStringLiteral("FormFehler"));
     box->LFehler->setText(QStringLiteral("Fehler bei den Ereignissen !"));
     box->exec();
@@ -808,12 +890,45 @@ void TFormKorvatSpiel::Countdownschritt()
         LZeit->setCaption(zeitText(Minuten, Sekunden));
         return;
     }
+    Restzeit();
+}
+
+void TFormKorvatSpiel::Restzeit()
+{
     const std::uint32_t vergangen = platform::GetTickCount() - Startzeit;
     const std::uint32_t rest = vergangen < Radballzeit ? Radballzeit - vergangen : 0;
     // Whole remaining minutes, as the match window counts them.
     Minuten = static_cast<std::int32_t>(rest / 60000);
     Sekunden = static_cast<std::int32_t>(rest % 60000 / 1000);
     LZeit->setCaption(zeitText(Minuten, Sekunden));
+}
+
+bool TFormKorvatSpiel::UhrAusZeile()
+{
+    if (IBQTore.eof())
+        return false;
+    const QString laeuft = Tore(QStringLiteral("uhrlaeuft"));
+    if (laeuft == QLatin1String("1") && !IBQTore.isNull(QStringLiteral("uhrstart"))
+        && !IBQTore.isNull(QStringLiteral("uhrdauer"))) {
+        // Both programs read the same tick counter; its value is 32 bits wide, so only the low
+        // 32 bits of the column count. A length outside the model neither fails nor counts up.
+        Startzeit = static_cast<std::uint32_t>(IBQTore.text(QStringLiteral("uhrstart")).toLongLong());
+        Radballzeit = static_cast<std::uint32_t>(
+            std::clamp<qint64>(IBQTore.integer(QStringLiteral("uhrdauer")), 0, std::numeric_limits<std::int32_t>::max()));
+        TimerAnlegen();
+        Timer->SetEnabled(true);
+        Restzeit();
+        return true;
+    }
+    if (laeuft == QLatin1String("0")) {
+        if (Timer)
+            Timer->SetEnabled(false);
+        Sekunden = IBQTore.integer(QStringLiteral("sekunden"));
+        Minuten = IBQTore.integer(QStringLiteral("minuten"));
+        LZeit->setCaption(zeitText(Minuten, Sekunden));
+        return true;
+    }
+    return false;
 }
 
 void TFormKorvatSpiel::TabelleAnzeigen()

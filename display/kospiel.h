@@ -6,13 +6,17 @@
 #include <QColor>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QAction;
 class QMenu;
+class QTimer;
+class TFormFehler;
 class TDraw3D;
 class TImage;
 class TLabel;
@@ -87,15 +91,25 @@ public:
     void IBEventsKorvatSpielEventAlert(const QString& EventName);
     void IBEventsKorvatSpielError();
 
+    // Outage: the board has lost its events or could not read, and the connection is gone. It
+    // tries again every WiederholungsIntervall ms while it is shown (a full activation: events,
+    // display row, standings); the first success ends the outage.
+    static constexpr int WiederholungsIntervall = 2500;
+    bool getrennt() const { return m_getrennt; }
+
     // Game data.
     void HoleTore();
     void HoleNurTore();
     void SetzeAnzeigeMannschaftenNamen();
 
     // Clock.
-    void ZeitStarten();      // the StartZeit event
+    void ZeitStarten();      // the StartZeit event of a row without the clock columns
     void TimerEvent(TMyThreadTimer* Sender);
     void Countdownschritt();
+    // Follows the clock columns of the display row just read: running, the countdown from the
+    // match window's start tick and length; standing, its stored time. False when the row has
+    // none of them (nothing is changed then).
+    bool UhrAusZeile();
 
     // Layout elements.
     void SetzeTextFeld(const QString& Feldbezeichnung, TLabel* Feldname, bool Blitztabelle);
@@ -121,6 +135,14 @@ signals:
 
 private:
     void Aktiviert();   // FormActivate, reporting a failure once rather than at every re-activation
+    // Runs steps that read the database: a failure that leaves the connection closed starts or
+    // continues the outage and goes no further; any other failure reaches the caller.
+    void Lesen(const std::function<void()>& schritte);
+    void EreignisBehandeln(const QString& EventName);
+    void Verbindungsverlust();   // the outage begins, or goes on
+    void Verbunden();            // it is over
+    void Wiederholen();
+    void Restzeit();   // Minuten, Sekunden and LZeit from the running countdown
     void DarstellungLesen();
     const TDarstellungZeile* Suche(const QString& name) const;
     const TDarstellungZeile* Nachschlagen(const QString& name);   // inserts a row when missing
@@ -141,4 +163,8 @@ private:
     TFensterAktivierung* m_aktivierung = nullptr;
     QString m_letzterAktivierungsfehler;
     QColor m_hintergrund = Qt::white;
+    bool m_getrennt = false;
+    bool m_meldungGezeigt = false;   // in this outage
+    QTimer* m_wiederholung = nullptr;
+    QPointer<TFormFehler> m_fehlerBox;
 };

@@ -4,8 +4,14 @@
 #include "matchday/amethyst.h"
 #include "matchday/dmkospiel.h"
 #include "matchday/kospiel.h"
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <ibase.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +21,47 @@ namespace {
 bool meldungenProtokollieren()
 {
     return qEnvironmentVariable("KORVATSPIEL_MELDUNGEN") == QLatin1String("stdout");
+}
+
+int g_signalRohr[2] = {-1, -1};
+
+void beiSignal(int)
+{
+    const int fehler = errno;
+    const char c = 1;
+    (void)!::write(g_signalRohr[1], &c, 1);
+    errno = fehler;
+}
+
+// The database client library reacts to SIGTERM as well: it would shut every connection down
+// from a thread of its own while the program still works on them. The program ends itself.
+int keinDatenbankEndeBeiSignal(const int grund, const int, void*)
+{
+    return grund == fb_shutrsn_signal ? 1 : 0;
+}
+
+// SIGTERM (a system shutdown) ends the program as "Beenden" does: the handler only writes to a
+// pipe, and the main window is closed on the user-interface thread. A modal window open over it
+// (a game, a dialog) has its own event loop; every loop ends, so the program ends all the same.
+void beendenBeiSignal(TFormKorvatSpiel* hauptfenster)
+{
+    if (::pipe2(g_signalRohr, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    ISC_STATUS_ARRAY status{};
+    fb_shutdown_callback(status, keinDatenbankEndeBeiSignal, fb_shut_confirmation, nullptr);
+    auto* melder = new QSocketNotifier(g_signalRohr[0], QSocketNotifier::Read, hauptfenster);
+    QObject::connect(melder, &QSocketNotifier::activated, hauptfenster, [hauptfenster] {
+        char c;
+        while (::read(g_signalRohr[0], &c, 1) > 0) {
+        }
+        hauptfenster->BeendenClick();
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = beiSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
 }
 
 void schreibeMeldungen()
@@ -47,6 +94,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     QObject::connect(hauptfenster, &TFormKorvatSpiel::ProgrammEndeVerlangt, &app, [] { QCoreApplication::exit(0); });
+    beendenBeiSignal(hauptfenster);
     DMKorvatSpiel = new TDMKorvatSpiel(&app);
     hauptfenster->setAttribute(Qt::WA_QuitOnClose);
     hauptfenster->ZeigeMaximiert();

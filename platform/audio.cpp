@@ -59,6 +59,9 @@ bool initialise()
     State& s = state();
     if (s.device)
         return true;
+    // SDL would catch SIGINT and SIGTERM for its event queue, which nobody here reads: a
+    // shutdown's SIGTERM would no longer end the program. The program handles SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         s.error = SDL_GetError();
         return false;

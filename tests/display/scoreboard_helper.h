@@ -81,7 +81,31 @@ struct Spielzeile {
     QString ausblenden = QStringLiteral("n");
     QString spielname = QStringLiteral("Gruppe A");
     QString spielId;
+    // The match window's clock: "1" running, "0" standing; its start tick and length in ms. A
+    // null value leaves the column NULL, as in rows written without them.
+    QString uhrLaeuft, uhrStart, uhrDauer;
 };
+
+// The row of a running clock as the match window writes it: started at the tick start for
+// dauer ms, with the minutes and seconds it shows at the tick jetzt.
+inline void uhrLaeuft(Spielzeile& z, quint32 start, qint64 dauer, quint32 jetzt)
+{
+    z.uhrLaeuft = QStringLiteral("1");
+    z.uhrStart = QString::number(start);
+    z.uhrDauer = QString::number(dauer);
+    const quint32 vergangen = jetzt - start;
+    const qint64 rest = vergangen < dauer ? dauer - vergangen : 0;
+    z.minuten = QString::number(rest / 60000);
+    z.sekunden = QString::number(rest % 60000 / 1000);
+}
+
+// The row of a standing clock: its minutes and seconds; the start and length of the last run stay.
+inline void uhrSteht(Spielzeile& z, int minuten, int sekunden)
+{
+    z.uhrLaeuft = QStringLiteral("0");
+    z.minuten = QString::number(minuten);
+    z.sekunden = QString::number(sekunden);
+}
 
 class Umgebung {
 public:
@@ -124,16 +148,28 @@ public:
     void anzeigeZeile(const Spielzeile& z)
     {
         sql(QStringLiteral("delete from anzeigetore where flaeche = '0'"));
-        sql(QStringLiteral("insert into anzeigetore (flaeche, namelanglinks, namelangrechts, namekurzlinks, "
+        db::Query q(schreiber,
+            QStringLiteral("insert into anzeigetore (flaeche, namelanglinks, namelangrechts, namekurzlinks, "
                            "namekurzrechts, torelinks, torerechts, minuten, sekunden, halbzeit, mannschaftlinks, "
-                           "mannschaftrechts, ausblenden, spielname, spiel_id) values ('0', :NLLinks, :NLRechts, "
-                           ":NKLinks, :NKRechts, :ToreLinks, :Torerechts, :Minuten, :Sekunden, :Halbzeit, "
-                           ":Mannschaftlinks, :Mannschaftrechts, :Ausblenden, :Spielname, :Spiel_Id)"),
-            {{"NLLinks", z.nameLangLinks}, {"NLRechts", z.nameLangRechts}, {"NKLinks", z.nameKurzLinks},
-             {"NKRechts", z.nameKurzRechts}, {"ToreLinks", z.toreLinks}, {"Torerechts", z.toreRechts},
-             {"Minuten", z.minuten}, {"Sekunden", z.sekunden}, {"Halbzeit", z.halbzeit},
-             {"Mannschaftlinks", z.mannschaftLinks}, {"Mannschaftrechts", z.mannschaftRechts},
-             {"Ausblenden", z.ausblenden}, {"Spielname", z.spielname}, {"Spiel_Id", z.spielId}});
+                           "mannschaftrechts, ausblenden, spielname, spiel_id, uhrlaeuft, uhrstart, uhrdauer) "
+                           "values ('0', :NLLinks, :NLRechts, :NKLinks, :NKRechts, :ToreLinks, :Torerechts, :Minuten, "
+                           ":Sekunden, :Halbzeit, :Mannschaftlinks, :Mannschaftrechts, :Ausblenden, :Spielname, "
+                           ":Spiel_Id, :Uhrlaeuft, :Uhrstart, :Uhrdauer)"));
+        const QList<std::pair<const char*, QString>> werte{
+            {"NLLinks", z.nameLangLinks}, {"NLRechts", z.nameLangRechts}, {"NKLinks", z.nameKurzLinks},
+            {"NKRechts", z.nameKurzRechts}, {"ToreLinks", z.toreLinks}, {"Torerechts", z.toreRechts},
+            {"Minuten", z.minuten}, {"Sekunden", z.sekunden}, {"Halbzeit", z.halbzeit},
+            {"Mannschaftlinks", z.mannschaftLinks}, {"Mannschaftrechts", z.mannschaftRechts},
+            {"Ausblenden", z.ausblenden}, {"Spielname", z.spielname}, {"Spiel_Id", z.spielId},
+            {"Uhrstart", z.uhrStart}, {"Uhrdauer", z.uhrDauer}};
+        for (const auto& w : werte)
+            q.setParam(QLatin1String(w.first), w.second);
+        // A text column: only a null value leaves it NULL.
+        if (z.uhrLaeuft.isNull())
+            q.setParamNull(QStringLiteral("Uhrlaeuft"));
+        else
+            q.setParam(QStringLiteral("Uhrlaeuft"), z.uhrLaeuft);
+        q.exec();
     }
 
     void keineAnzeigeZeile() { sql(QStringLiteral("delete from anzeigetore where flaeche = '0'")); }

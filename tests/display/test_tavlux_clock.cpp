@@ -1,9 +1,13 @@
 // The scoreboard's own countdown between StartZeit1 and StopZeit1, on a fake tick counter: the
 // extra second at the start, whole minutes, 0:00 switching the timer off, a stop showing the
 // stored time, a blocked user-interface thread, the counter wrapping, rows outside the model.
+// Rows with the match window's clock columns: the board opened during a running period, a start
+// and a stop delivered together, a late start event, a goal while the clock runs.
 #include "common/wexeltimer.h"
 #include "platform/tickcounter.h"
+#include "db/transaction.h"
 #include "tests/display/scoreboard_helper.h"
+#include <functional>
 
 using tavluxtest::Spielzeile;
 using tavluxtest::Umgebung;
@@ -24,15 +28,35 @@ struct Uhr {
     Spielzeile zeile;
     TFormKorvatSpiel* brett = nullptr;
 
-    Uhr(const QString& minuten, const QString& sekunden, std::uint32_t start = 5000000)
+    // spalten: fills the clock columns of the row before the board opens.
+    Uhr(const QString& minuten, const QString& sekunden, std::uint32_t start = 5000000,
+        const std::function<void(Spielzeile&)>& spalten = {})
     {
         g_tick = start;
         platform::setFakeTickCount(g_tick);
         zeile = tavluxtest::spielAufDemFeld(u, false, false).zeile;
         zeile.minuten = minuten;
         zeile.sekunden = sekunden;
+        if (spalten)
+            spalten(zeile);
         u.anzeigeZeile(zeile);
         brett = u.zeigen();
+    }
+
+    // The match window's clock as it stands at the fake tick now, with the minutes and seconds it
+    // shows then; written, then the procedures executed in one commit (one delivery).
+    void zeileUndSignale(const Spielzeile& z, const QStringList& prozeduren)
+    {
+        u.anzeigeZeile(z);
+        QSignalSpy behandelt(brett, &TFormKorvatSpiel::ereignisBehandelt);
+        {
+            db::Transaction tra(u.schreiber);
+            for (const QString& p : prozeduren)
+                db::Query(tra, QStringLiteral("execute procedure ") + p).exec();
+            tra.commit();
+        }
+        QVERIFY(u.signalUndWarten(QString(), QStringLiteral("Diashow1")));   // everything before it is handled
+        QVERIFY(behandelt.count() >= prozeduren.size());
     }
     ~Uhr() { platform::setFakeTickCount(std::nullopt); }
 
@@ -199,6 +223,155 @@ private slots:
         vor(1000);
         uhr.schritte();
         QCOMPARE(uhr.zeit(), QStringLiteral("9:57"));
+    }
+
+    // Rows written with the clock columns: the board takes the match window's start tick and
+    // length, whatever minutes and seconds the row stored when it was written.
+    void openedDuringARunningPeriod_data()
+    {
+        QTest::addColumn<quint32>("start");      // the fake tick when the match window started
+        QTest::addColumn<qint64>("dauer");       // the length it counts down, ms
+        QTest::addColumn<quint32>("seitStart");  // ms from its start to the board's opening
+        QTest::addColumn<QString>("zeitBeimOeffnen");
+        QTest::addColumn<QString>("zeitSpaeter");   // 1000 ms after the opening
+        QTest::addColumn<bool>("laeuftSpaeter");
+        QTest::newRow("3.5 s into 10:01") << 5000000u << qint64(601000) << 3500u << "9:57" << "9:56" << true;
+        QTest::newRow("30 ms into 10:01") << 5000000u << qint64(601000) << 30u << "10:00" << "9:59" << true;
+        QTest::newRow("five minutes in") << 5000000u << qint64(601000) << 300000u << "5:01" << "5:00" << true;
+        QTest::newRow("the counter wrapped since the start") << 0xFFFFF000u << qint64(60000) << 5000u << "0:55" << "0:54" << true;
+        QTest::newRow("more than an hour long") << 5000000u << qint64(61 * 60000 + 1000) << 1000u << "61:00" << "60:59" << true;
+        QTest::newRow("the period is over") << 5000000u << qint64(5000) << 8000u << "0:00" << "0:00" << false;
+        QTest::newRow("a negative length") << 5000000u << qint64(-5000) << 100u << "0:00" << "0:00" << false;
+    }
+    void openedDuringARunningPeriod()
+    {
+        QFETCH(quint32, start);
+        QFETCH(qint64, dauer);
+        QFETCH(quint32, seitStart);
+        QFETCH(QString, zeitBeimOeffnen);
+        QFETCH(QString, zeitSpaeter);
+        QFETCH(bool, laeuftSpaeter);
+        // The stored minutes and seconds are those of the period's start: the board must not show them.
+        Uhr uhr(QStringLiteral("10"), QStringLiteral("0"), start + seitStart, [&](Spielzeile& z) {
+            tavluxtest::uhrLaeuft(z, start, dauer, start);
+        });
+        QCOMPARE(uhr.zeit(), zeitBeimOeffnen);
+        vor(1000);
+        uhr.schritte(3);
+        QCOMPARE(uhr.zeit(), zeitSpaeter);
+        QCOMPARE(Timer->Enabled(), laeuftSpaeter);
+        QVERIFY(dialogseam::shown().isEmpty());
+    }
+
+    // Closed (Esc) and opened again later: the new board counts in step with the match window,
+    // and so does an activation of the open board.
+    void reopenedDuringARunningPeriod()
+    {
+        const std::uint32_t start = 5000000;
+        Uhr uhr(QStringLiteral("7"), QStringLiteral("0"), start,
+                [&](Spielzeile& z) { tavluxtest::uhrLaeuft(z, start, 421000, start); });
+        QCOMPARE(uhr.zeit(), QStringLiteral("7:01"));
+        uhr.u.brett.reset();
+        QVERIFY(!Timer);
+        vor(62500);
+        uhr.brett = uhr.u.zeigen();
+        QCOMPARE(uhr.zeit(), QStringLiteral("5:58"));
+        QVERIFY(Timer->Enabled());
+        vor(20000);
+        tavluxtest::neuAktivieren(uhr.brett);
+        QCOMPARE(uhr.zeit(), QStringLiteral("5:38"));
+        vor(1000);
+        uhr.schritte();
+        QCOMPARE(uhr.zeit(), QStringLiteral("5:37"));
+    }
+
+    // Firebird delivers counts, not their order: a stop and a start that reach the board together
+    // end as the row says the match window's clock stands.
+    void startAndStopInOneDelivery_data()
+    {
+        QTest::addColumn<bool>("spalten");      // the rows carry the clock columns
+        QTest::addColumn<bool>("laeuftZuletzt");   // the match window's clock after both
+        QTest::addColumn<QString>("zeit");      // the board then
+        QTest::addColumn<QString>("zeitSpaeter");   // two seconds later
+        QTest::addColumn<bool>("laeuft");
+        QTest::newRow("stopped and started again: runs in step") << true << true << "6:55" << "6:53" << true;
+        QTest::newRow("started and stopped again: stands") << true << false << "6:56" << "6:56" << false;
+        QTest::newRow("rows without the columns: stopped, as before") << false << true << "6:56" << "6:56" << false;
+    }
+    void startAndStopInOneDelivery()
+    {
+        QFETCH(bool, spalten);
+        QFETCH(bool, laeuftZuletzt);
+        QFETCH(QString, zeit);
+        QFETCH(QString, zeitSpaeter);
+        QFETCH(bool, laeuft);
+        const std::uint32_t start = 5000000;
+        Uhr uhr(QStringLiteral("7"), QStringLiteral("0"), start, [&](Spielzeile& z) {
+            if (spalten)
+                tavluxtest::uhrSteht(z, 7, 0);
+        });
+        Spielzeile z = uhr.zeile;
+        if (spalten) {
+            // It ran 4 s from 7:01 and stood at 6:57: the board saw the start of that run.
+            tavluxtest::uhrLaeuft(z, start, 421000, start);
+            uhr.zeileUndSignale(z, {QStringLiteral("STARTZEIT1")});
+        } else {
+            uhr.starten();
+        }
+        vor(4000);
+        uhr.schritte();
+        QCOMPARE(uhr.zeit(), QStringLiteral("6:57"));
+        QVERIFY(Timer->Enabled());
+
+        // Stopped at 6:56.5 (shown 6:56) and, laeuftZuletzt, started again at once for 6:57.
+        vor(500);
+        if (!spalten) {
+            z.minuten = QStringLiteral("6");
+            z.sekunden = QStringLiteral("56");
+        } else if (laeuftZuletzt) {
+            tavluxtest::uhrLaeuft(z, g_tick, 417000, g_tick);
+        } else {
+            tavluxtest::uhrSteht(z, 6, 56);
+        }
+        vor(1500);   // the delivery is late
+        uhr.zeileUndSignale(z, {QStringLiteral("STOPZEIT1"), QStringLiteral("STARTZEIT1")});
+        QCOMPARE(uhr.zeit(), zeit);
+        QCOMPARE(Timer->Enabled(), laeuft);
+        vor(2000);
+        uhr.schritte();
+        QCOMPARE(uhr.zeit(), zeitSpaeter);
+        QCOMPARE(Timer->Enabled(), laeuft);
+    }
+
+    // A start event that arrives late counts from the match window's start tick, not from the
+    // moment it arrives; a goal while the clock runs keeps the count, not the row's stored time.
+    void aLateStartAndAGoalKeepTheBoardInStep()
+    {
+        const std::uint32_t start = 5000000;
+        Uhr uhr(QStringLiteral("7"), QStringLiteral("0"), start, [](Spielzeile& z) { tavluxtest::uhrSteht(z, 7, 0); });
+        QCOMPARE(uhr.zeit(), QStringLiteral("7:00"));
+        Spielzeile z = uhr.zeile;
+        tavluxtest::uhrLaeuft(z, start, 421000, start);
+        vor(2500);
+        uhr.zeileUndSignale(z, {QStringLiteral("STARTZEIT1")});
+        QCOMPARE(uhr.zeit(), QStringLiteral("6:58"));
+        vor(10000);
+        uhr.schritte();
+        QCOMPARE(uhr.zeit(), QStringLiteral("6:48"));
+        // The goal's row stores the time of its writing; the board keeps counting from the tick.
+        z.toreRechts = QStringLiteral("2");
+        z.minuten = QStringLiteral("6");
+        z.sekunden = QStringLiteral("59");
+        uhr.zeileUndSignale(z, {QStringLiteral("TOR1")});
+        QCOMPARE(uhr.u.text("LToreLinks"), QStringLiteral("2"));
+        QCOMPARE(uhr.zeit(), QStringLiteral("6:48"));
+        QVERIFY(Timer->Enabled());
+        // A stop writes the standing clock: the board shows the time as the match window wrote it.
+        vor(300);
+        tavluxtest::uhrSteht(z, 6, 47);
+        uhr.zeileUndSignale(z, {QStringLiteral("STOPZEIT1")});
+        QVERIFY(!Timer->Enabled());
+        QCOMPARE(uhr.zeit(), QStringLiteral("6:47"));
     }
 
     void closingTheWindowEndsTheTimer()
