@@ -565,8 +565,9 @@ void TFormKorvatSpiel::FormDeactivate()
 {
     // Only another window of this program that is not a modal window over this one takes the
     // activation; switching to another program does not.
+    // A modal window of ours that is just closing may still be the active one for a moment.
     QWidget* neu = QApplication::activeWindow();
-    if (!neu || neu == this || QApplication::activeModalWidget() || !DMKorvatSpiel)
+    if (!neu || neu == this || !neu->isVisible() || QApplication::activeModalWidget() || !DMKorvatSpiel)
         return;
     DMKorvatSpiel->IBDBKorvat.close();
 }

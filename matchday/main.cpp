@@ -40,7 +40,7 @@ int keinDatenbankEndeBeiSignal(const int grund, const int, void*)
     return grund == fb_shutrsn_signal ? 1 : 0;
 }
 
-// SIGTERM (a system shutdown) ends the program as "Beenden" does: the handler only writes to a
+// SIGTERM (a system shutdown) and SIGINT end the program as "Beenden" does: the handler only writes to a
 // pipe, and the main window is closed on the user-interface thread. A modal window open over it
 // (a game, a dialog) has its own event loop; every loop ends, so the program ends all the same.
 void beendenBeiSignal(TFormKorvatSpiel* hauptfenster)
@@ -62,6 +62,7 @@ void beendenBeiSignal(TFormKorvatSpiel* hauptfenster)
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);   // Ctrl+C in the terminal that started it, the same way
 }
 
 void schreibeMeldungen()

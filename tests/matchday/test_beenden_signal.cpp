@@ -1,4 +1,4 @@
-// KorvatSpiel and SIGTERM, the signal of a system shutdown: the built program as a process of its
+// KorvatSpiel and SIGTERM, the signal of a system shutdown (and SIGINT, Ctrl+C): the built program as a process of its
 // own ends as "Beenden" ends it (normal exit, code 0, its end-of-run steps done), on its main
 // window and with a modal dialog open over it, although its audio library catches the signal.
 #include "db/query.h"
@@ -30,15 +30,18 @@ class TestBeendenSignal : public QObject {
     Q_OBJECT
 
 private slots:
-    void sigtermEndsTheProgram_data()
+    void signalEndsTheProgram_data()
     {
+        QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("wettbewerb");   // stored: the game list; none: the download dialog stays open
         QTest::addColumn<QString>("meldungen"); // the boxes it wrote at its end
-        QTest::newRow("on the main window") << true << "frage|Live-Upload |Wollen Sie den Live-Upload starten?";
-        QTest::newRow("with the download dialog open") << false << "";
+        QTest::newRow("SIGTERM on the main window") << int(SIGTERM) << true << "frage|Live-Upload |Wollen Sie den Live-Upload starten?";
+        QTest::newRow("SIGTERM with the download dialog open") << int(SIGTERM) << false << "";
+        QTest::newRow("SIGINT on the main window") << int(SIGINT) << true << "frage|Live-Upload |Wollen Sie den Live-Upload starten?";
     }
-    void sigtermEndsTheProgram()
+    void signalEndsTheProgram()
     {
+        QFETCH(int, signal);
         QFETCH(bool, wettbewerb);
         QFETCH(QString, meldungen);
         testsupport::TestDatabase t;
@@ -73,8 +76,8 @@ private slots:
         QTest::qWait(500);
         QVERIFY(p.state() == QProcess::Running);
 
-        QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
-        QVERIFY2(p.waitForFinished(20000), "the program went on after SIGTERM");
+        QCOMPARE(::kill(pid_t(pid), signal), 0);
+        QVERIFY2(p.waitForFinished(20000), "the program went on after the signal");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         // The boxes are written to standard output only at the end of an orderly run.
