@@ -273,7 +273,7 @@ private:
     void KartenZeilen();
     void TabellenAnfrage();
     void SetzeAnzeige(const QString& Option, db::Query& Einfuegen);
-    void SchreibeAnzeige();
+    void SchreibeAnzeige(bool MitTor1 = false);   // with TOR1 in the same transaction
     // The one writer of the window's state: adds Teile to what the database lacks and writes all
     // of it. Schreibe keeps it as owed when the database cannot be reached (reported once, written
     // again by TimerNachholen); SchreibeOffenes throws.

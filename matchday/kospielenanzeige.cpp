@@ -23,7 +23,7 @@ void TFormSpielen::SetzeAnzeigeKomplett(bool AnzeigeEvent)
     Schreibe(TeilAnzeige | (AnzeigeEvent ? TeilTor1 : 0u));
 }
 
-void TFormSpielen::SchreibeAnzeige()
+void TFormSpielen::SchreibeAnzeige(bool MitTor1)
 {
     // Delete and insert in one transaction, so the court is never left without its row.
     db::Transaction t(DMKorvatSpiel->IBDBKorvat);
@@ -60,6 +60,10 @@ void TFormSpielen::SchreibeAnzeige()
         IBQAnzeigeTore.setParamNull(QStringLiteral("UhrDauer"));
     }
     IBQAnzeigeTore.exec();
+    if (MitTor1) {
+        db::Query tor1(t, "execute procedure TOR1");
+        tor1.exec();
+    }
     t.commit();
 }
 
@@ -166,7 +170,17 @@ void TFormSpielen::SchreibeOffenes(unsigned Teile)
     };
     TDMKorvatSpiel& dm = *DMKorvatSpiel;
     teil(TeilTore, [this] { ToreSchreiben(); });
-    teil(TeilAnzeige, [this] { SchreibeAnzeige(); });
+    // A rewritten row and its TOR1 go in one commit: the scoreboard is told exactly when the
+    // row is there, and a goal waits for one commit instead of two.
+    const bool mitTor1 = signale && (m_offen & TeilTor1);
+    teil(TeilAnzeige, [&] {
+        SchreibeAnzeige(mitTor1);
+        if (mitTor1) {
+            m_offen &= ~unsigned(TeilTor1);
+            if (NachSignal)
+                NachSignal();
+        }
+    });
     teil(TeilTor1, [&] { signal(dm.IBStPTor1); });
     teil(TeilSpielstart, [&] { signal(dm.IBStPSpiel1); });
     // The clock as it stands now, whatever it did while the signal was owed.
