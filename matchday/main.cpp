@@ -4,6 +4,7 @@
 #include "matchday/amethyst.h"
 #include "matchday/dmkospiel.h"
 #include "matchday/kospiel.h"
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <cerrno>
@@ -43,18 +44,24 @@ int keinDatenbankEndeBeiSignal(const int grund, const int, void*)
 // SIGTERM (a system shutdown) and SIGINT end the program as "Beenden" does: the handler only writes to a
 // pipe, and the main window is closed on the user-interface thread. A modal window open over it
 // (a game, a dialog) has its own event loop; every loop ends, so the program ends all the same.
-void beendenBeiSignal(TFormKorvatSpiel* hauptfenster)
+// Installed before the main window exists: its creation may already wait in a box.
+QPointer<TFormKorvatSpiel> g_hauptfenster;
+bool g_signalEmpfangen = false;
+
+void beendenBeiSignal(QCoreApplication& app)
 {
     if (::pipe2(g_signalRohr, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     ISC_STATUS_ARRAY status{};
     fb_shutdown_callback(status, keinDatenbankEndeBeiSignal, fb_shut_confirmation, nullptr);
-    auto* melder = new QSocketNotifier(g_signalRohr[0], QSocketNotifier::Read, hauptfenster);
-    QObject::connect(melder, &QSocketNotifier::activated, hauptfenster, [hauptfenster] {
+    auto* melder = new QSocketNotifier(g_signalRohr[0], QSocketNotifier::Read, &app);
+    QObject::connect(melder, &QSocketNotifier::activated, &app, [] {
         char c;
         while (::read(g_signalRohr[0], &c, 1) > 0) {
         }
-        hauptfenster->BeendenClick();
+        g_signalEmpfangen = true;
+        if (g_hauptfenster)
+            g_hauptfenster->BeendenClick();
         QCoreApplication::exit(0);
     });
     struct sigaction sa {};
@@ -87,15 +94,17 @@ int main(int argc, char* argv[])
 
     SetzeStilAmethystKamri();
 
+    beendenBeiSignal(app);
+
     // The main window first (its creation needs no database), then the data module.
     auto* hauptfenster = new TFormKorvatSpiel;
-    if (hauptfenster->Beendet()) {
+    if (hauptfenster->Beendet() || g_signalEmpfangen) {
         delete hauptfenster;
         schreibeMeldungen();
         return 0;
     }
+    g_hauptfenster = hauptfenster;
     QObject::connect(hauptfenster, &TFormKorvatSpiel::ProgrammEndeVerlangt, &app, [] { QCoreApplication::exit(0); });
-    beendenBeiSignal(hauptfenster);
     DMKorvatSpiel = new TDMKorvatSpiel(&app);
     hauptfenster->setAttribute(Qt::WA_QuitOnClose);
     hauptfenster->ZeigeMaximiert();
