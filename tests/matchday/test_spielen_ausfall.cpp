@@ -430,6 +430,29 @@ private slots:
         QCOMPARE(b->game(0, "tore1, tore2"), QString("1|1"));
     }
 
+    // With the live standings after every goal, an outage is said once as well (the live XML
+    // cannot be built meanwhile), and the first goal once the database is back publishes them all.
+    void liveUploadGoalsDuringOutage()
+    {
+        b.reset();
+        b = std::make_unique<Bench>(QStringLiteral("Elite Männer"), QStringLiteral("2"));
+        TFormSpielen* w = b->openQuiet();
+        const int beimZeigen = b->posts();   // the window's own publication when shown
+        Lauf l{*b, w, false};
+        l.serverStirbt();
+        tore(w, "LLR");
+        const QStringList boxen = meldungen();
+        QCOMPARE(boxen.size(), 1);
+        QVERIFY2(boxen[0].contains("Die Datenbank antwortet nicht"), qPrintable(boxen[0]));
+        QCOMPARE(b->posts(), beimZeigen);
+        l.serverZurueck();
+        l.nachgeholt();
+        tore(w, "L");
+        QCOMPARE(meldungen(), QStringList());
+        QCOMPARE(b->posts(), beimZeigen + 1);
+        QVERIFY(b->live->requests().constLast().body.contains("<Tore1>3</Tore1>"));
+    }
+
     void refusedValueIsNoOutage_data()
     {
         QTest::addColumn<QString>("befehl");
