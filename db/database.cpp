@@ -19,17 +19,23 @@ void Database::open()
 {
     if (m_attachment)
         return;
-    if (beforeConnect) {
-        try {
-            beforeConnect(*this);
-        } catch (const Error&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw Error(QString::fromUtf8(e.what()));   // e.g. the server could not be started
-        }
+    // Whatever keeps the connection from being made, the database cannot be reached: the error
+    // says so as a lost connection does, so callers tell both apart from a refused statement alike.
+    try {
+        if (beforeConnect)
+            beforeConnect(*this);   // e.g. the server could not be started
+        if (m_name.isEmpty())
+            throw Error(QStringLiteral("Keine Datenbank angegeben"));
+        attach();
+    } catch (const Error& e) {
+        throw Error(e.message(), true);
+    } catch (const std::exception& e) {
+        throw Error(QString::fromUtf8(e.what()), true);
     }
-    if (m_name.isEmpty())
-        throw Error(QStringLiteral("Keine Datenbank angegeben"));
+}
+
+void Database::attach()
+{
     fb::call([&](ThrowStatusWrapper& st) {
         IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         try {

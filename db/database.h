@@ -67,6 +67,7 @@ private:
     friend class Transaction;
     QByteArray info(unsigned char item);
     void close(const Error* lostBy);
+    void attach();
     QString m_name, m_user, m_password;
     Firebird::IAttachment* m_attachment = nullptr;
     std::set<Transaction*> m_transactions;

@@ -309,7 +309,7 @@ void TFormSpielen::Sicher(const std::function<void()>& Handler)
     } catch (const db::Error& e) {
         // A step that found the database out of reach after the window's own state was taken
         // care of (the live publication, say) is part of the outage already reported.
-        if (datenbank::Weg(e) && m_aktiviert && !m_geschlossen)
+        if (e.connectionLost() && m_aktiviert && !m_geschlossen)
             Ausfall(&e);
         else
             KorvatApplication::showCurrentException();
@@ -340,13 +340,6 @@ int Spielzeit()
 
 namespace datenbank {
 
-bool Weg(const db::Error& e)
-{
-    // A refused value leaves the connection standing; a lost one is dropped, and a failed
-    // connect never made one.
-    return e.connectionLost() || !DMKorvatSpiel || !DMKorvatSpiel->IBDBKorvat.connected();
-}
-
 void MeldeNichtAusgefuehrt(const QString& Was, const db::Error& e)
 {
     KorvatApplication::showError(Was + QStringLiteral(" Die Datenbank antwortet nicht (%1). Bitte wiederholen, sobald "
@@ -360,7 +353,7 @@ bool Versuche(const QString& Was, const std::function<void()>& Befehl)
         Befehl();
         return true;
     } catch (const db::Error& e) {
-        if (!Weg(e))
+        if (!e.connectionLost())
             throw;
         MeldeNichtAusgefuehrt(Was, e);
         return false;

@@ -154,7 +154,7 @@ void TFormSpielen::SchreibeOffenes(unsigned Teile)
         try {
             schreiben();
         } catch (const db::Error& e) {
-            if (!datenbank::Weg(e)) {
+            if (!e.connectionLost()) {
                 m_offen &= ~unsigned(t);
                 if (m_offen && !m_geschlossen)
                     TimerNachholen->start();
@@ -206,7 +206,7 @@ void TFormSpielen::Schreibe(unsigned Teile)
     try {
         SchreibeOffenes(Teile);
     } catch (const db::Error& e) {
-        if (!datenbank::Weg(e))
+        if (!e.connectionLost())
             throw;   // a refused value: reported with the database's text
         Ausfall(&e);
     }
@@ -234,7 +234,7 @@ bool TFormSpielen::Versuche(const QString& Was, const std::function<void()>& Bef
         Befehl();
         return true;
     } catch (const db::Error& e) {
-        if (!datenbank::Weg(e))
+        if (!e.connectionLost())
             throw;
         Ausfall(nullptr);   // said by the command's report
         datenbank::MeldeNichtAusgefuehrt(Was, e);
@@ -304,7 +304,7 @@ bool TFormSpielen::Verlauf(const QString& Was, unsigned Teile, const std::functi
     } catch (const db::Error& e) {
         // Taken back before anything is shown: a retry during the report writes the old state.
         SetzeStand(vorher);
-        if (!datenbank::Weg(e))
+        if (!e.connectionLost())
             throw;
         m_offen |= Teile;   // what reached the database before the failure is put back as shown
         Ausfall(nullptr);

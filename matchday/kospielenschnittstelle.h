@@ -86,9 +86,6 @@ int Spielzeit();
 
 // The local database out of reach while the match window plays.
 namespace datenbank {
-// The error means that the database cannot be reached (connection lost, or no connection could be
-// made), not that it refused a value.
-bool Weg(const db::Error& e);
 // Runs a command or an entry that writes or reads the database. When the database cannot be
 // reached, it reports that the command did not take effect (Was says what did not happen, and the
 // scorer is asked to repeat it once the database answers) and returns false. A value the database

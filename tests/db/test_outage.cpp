@@ -124,6 +124,33 @@ private slots:
         QCOMPARE(count(t->db()), QStringLiteral("1"));
     }
 
+    // A connection that cannot be made is the database out of reach too, whatever stopped it:
+    // the server's refusal of the login, or the connect handler's own failure.
+    void failedConnectIsOutOfReach_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("login refused") << "login refused";
+        QTest::newRow("handler fails") << "handler fails";
+    }
+    void failedConnectIsOutOfReach()
+    {
+        QFETCH(QString, how);
+        db::Database d;
+        t->connect(d);
+        if (how == "login refused")
+            d.setPassword("falsch");
+        else
+            d.beforeConnect = [](db::Database&) { throw std::runtime_error("Der Datenbankserver antwortet nicht"); };
+        try {
+            d.open();
+            QFAIL("connected");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.connectionLost(), qPrintable(e.message()));
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(!d.connected());
+    }
+
     // The programs connect through a handler that first starts the program folder's server when
     // nothing answers on its port: a killed server comes back at the next statement by itself.
     void connectHandlerStartsADeadServer()
