@@ -8,11 +8,17 @@
 #include <stdexcept>
 #include <string>
 #include <QSettings>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
 bool g_detached = true;
-constexpr qint64 kStartPauseMs = 30000;
+constexpr qint64 kStartPauseMs = 30000;   // no new start for so long after a failed one
+constexpr int kStartBoundMs = 10000;      // how long a started server may take to answer
+// How long one look may wait: a real server answers within milliseconds and one that cannot
+// start ends as fast, so a connect learns either at once; a slower one is left starting.
+constexpr int kLookMs = 250;
 
 std::optional<Installation>& currentSlot()
 {
@@ -89,29 +95,87 @@ const Installation& Installation::current()
 
 void Installation::setCurrent(const Installation& installation) { currentSlot() = installation; }
 
+namespace {
+
+// A start still under way: the connect fails, the start is not a failure.
+struct StillStarting : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The server start this process follows and the last start that failed. The windows retry every
+// few seconds; a start that failed is not tried again for half a minute, and until then a
+// connect fails at once with the same text (a server that answers again is used at once).
+struct ServerStarts {
+    std::mutex mutex;   // the connect handlers may run on other threads than start-up
+    std::unique_ptr<platform::ServerStart> start;
+    QElapsedTimer lastFailure;
+    std::string lastText;
+    int lastPort = 0;
+};
+
+ServerStarts& serverStarts()
+{
+    static ServerStarts s;
+    return s;
+}
+
+// One look at the program folder's server, waiting at most waitMs: starts it when nothing
+// answers and no start is under way or paused.
+pid_t lookAtServer(const Installation& inst, int waitMs)
+{
+    ServerStarts& s = serverStarts();
+    std::lock_guard lock(s.mutex);
+    // The resolved root: the server keeps its lock folder by this path for as long as it runs.
+    const QString resolved = QFileInfo(inst.firebirdRoot()).canonicalFilePath();
+    const platform::ServerConfig config{resolved.isEmpty() ? inst.firebirdRoot() : resolved, inst.port, inst.serverBinary};
+    // A start for another folder is not followed on; one that served and has ended since is
+    // simply started again.
+    if (s.start && (s.start->port() != config.port || s.start->root() != config.root ||
+                    (s.start->answered() && s.start->ended())))
+        s.start.reset();
+    if (!s.start || s.start->answered()) {
+        if (platform::serverAnswers(config.port))
+            return 0;
+        if (s.lastFailure.isValid() && s.lastPort == config.port && s.lastFailure.elapsed() < kStartPauseMs)
+            throw std::runtime_error(s.lastText);
+        try {
+            s.start = std::make_unique<platform::ServerStart>(config, g_detached, kStartBoundMs);
+        } catch (const std::runtime_error& e) {
+            s.lastText = e.what();
+            s.lastPort = config.port;
+            s.lastFailure.start();
+            throw;
+        }
+    }
+    switch (s.start->wait(waitMs)) {
+    case platform::ServerStart::State::Answers:
+        s.lastFailure.invalidate();
+        return s.start->pid();
+    case platform::ServerStart::State::Starting:
+        throw StillStarting("Der Datenbankserver wird gestartet und antwortet noch nicht.");
+    case platform::ServerStart::State::Failed:
+        break;
+    }
+    s.lastText = s.start->reason().toStdString();
+    s.lastPort = config.port;
+    s.lastFailure.start();
+    s.start.reset();
+    throw std::runtime_error(s.lastText);
+}
+
+}
+
 pid_t Installation::ensureServer() const
 {
-    // A start that failed is not tried again at once: the windows retry every few seconds, and
-    // each try would hold the user interface for the whole wait. Until the pause is over a
-    // connect fails at once with the same text (a server that answers again is used at once).
-    static QElapsedTimer lastFailure;
-    static std::string lastText;
-    static int lastPort = 0;
-    if (lastFailure.isValid() && lastPort == port && lastFailure.elapsed() < kStartPauseMs && !platform::serverAnswers(port))
-        throw std::runtime_error(lastText);
-    // The resolved root: the server keeps its lock folder by this path for as long as it runs.
-    const QString resolved = QFileInfo(firebirdRoot()).canonicalFilePath();
-    try {
-        const pid_t pid =
-            platform::ensureServerRunning({resolved.isEmpty() ? firebirdRoot() : resolved, port, serverBinary}, g_detached);
-        lastFailure.invalidate();
-        return pid;
-    } catch (const std::runtime_error& e) {
-        lastText = e.what();
-        lastPort = port;
-        lastFailure.start();
-        throw;
+    // Looks again and again, for as long as the start is under way; its bound ends it.
+    for (;;) {
+        try {
+            return lookAtServer(*this, kLookMs);
+        } catch (const StillStarting&) {
+        }
     }
 }
+
+pid_t Installation::ensureServerNoWait() const { return lookAtServer(*this, kLookMs); }
 
 void Installation::setServersDetached(bool detached) { g_detached = detached; }

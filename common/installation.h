@@ -30,12 +30,18 @@ struct Installation {
 
     QString firebirdRoot() const { return programFolder + QStringLiteral("firebird"); }
 
-    // The program folder's private server, started as at start-up when nothing answers on its
-    // port, with the bounded wait until it accepts connections. Both programs call it at start-up
-    // and before every connect, so a server that died comes back at the next statement. Returns
-    // the pid of a server it started, 0 when one was running; throws std::runtime_error with a
-    // text for the user.
+    // The program folder's private server, started when nothing answers on its port. Returns
+    // the pid of a server this process started, 0 when one was running; throws
+    // std::runtime_error with a text for the user. A start that failed is not tried again for
+    // half a minute: until then both fail at once with the same text.
+    // ensureServer: start-up's bounded wait (about ten seconds) until the server accepts
+    // connections; a server that ends meanwhile ends the wait at once.
     pid_t ensureServer() const;
+    // ensureServerNoWait: for the connect handlers, so a server that died comes back at the next
+    // statement. Waits only a moment (a fast server is used at once, one that ends at once says
+    // why); a server still starting fails the connect at once and is followed on by the next
+    // call, which finds it answering, ended or past the bound, without starting another.
+    pid_t ensureServerNoWait() const;
     // Test seam: servers started from then on stay children of this process (and die with it).
     static void setServersDetached(bool detached);
     QString localConnectionString() const;        // "localhost/<port>:<path>"

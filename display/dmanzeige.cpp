@@ -25,7 +25,7 @@ void TDMTavlux::IBDBKorvatBeforeConnect(db::Database& database)
     // Always through the server on its port: a bare path would open the file in this process,
     // past the server and its events.
     const Installation& inst = Installation::current();
-    inst.ensureServer();   // a server that died meanwhile comes back before we connect
+    inst.ensureServerNoWait();   // a server that died meanwhile comes back before we connect
     database.setDatabaseName(inst.localConnectionString());
     database.setPassword(inst.localPassword);
 }

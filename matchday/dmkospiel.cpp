@@ -30,7 +30,7 @@ TDMKorvatSpiel::~TDMKorvatSpiel()
 void TDMKorvatSpiel::IBDBKorvatBeforeConnect(db::Database& database)
 {
     const Installation& inst = Installation::current();
-    inst.ensureServer();   // a server that died meanwhile comes back before we connect
+    inst.ensureServerNoWait();   // a server that died meanwhile comes back before we connect
     database.setDatabaseName(inst.localConnectionString());
     database.setPassword(inst.localPassword);
 }
