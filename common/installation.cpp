@@ -128,23 +128,29 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
     // The resolved root: the server keeps its lock folder by this path for as long as it runs.
     const QString resolved = QFileInfo(inst.firebirdRoot()).canonicalFilePath();
     const platform::ServerConfig config{resolved.isEmpty() ? inst.firebirdRoot() : resolved, inst.port, inst.serverBinary};
+    // A failed start holds off the next one, and its text is what a connect says meanwhile.
+    const auto failed = [&](const std::string& text) {
+        s.lastText = text;
+        s.lastPort = config.port;
+        s.lastFailure.start();
+        return std::runtime_error(text);
+    };
     // A start for another folder is not followed on; one that served and has ended since is
     // simply started again.
     if (s.start && (s.start->port() != config.port || s.start->root() != config.root ||
                     (s.start->answered() && s.start->ended())))
         s.start.reset();
     if (!s.start || s.start->answered()) {
-        if (platform::serverAnswers(config.port))
+        if (platform::serverAnswers(config.port)) {
+            s.lastFailure.invalidate();   // whoever started it: the next failure is news again
             return 0;
+        }
         if (s.lastFailure.isValid() && s.lastPort == config.port && s.lastFailure.elapsed() < kStartPauseMs)
             throw std::runtime_error(s.lastText);
         try {
             s.start = std::make_unique<platform::ServerStart>(config, g_detached, kStartBoundMs);
         } catch (const std::runtime_error& e) {
-            s.lastText = e.what();
-            s.lastPort = config.port;
-            s.lastFailure.start();
-            throw;
+            throw failed(e.what());
         }
     }
     switch (s.start->wait(waitMs)) {
@@ -156,11 +162,9 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
     case platform::ServerStart::State::Failed:
         break;
     }
-    s.lastText = s.start->reason().toStdString();
-    s.lastPort = config.port;
-    s.lastFailure.start();
+    const std::string reason = s.start->reason().toStdString();
     s.start.reset();
-    throw std::runtime_error(s.lastText);
+    throw failed(reason);
 }
 
 }

@@ -199,7 +199,7 @@ ServerStart::State ServerStart::wait(int waitMs)
                 ::kill(m_pid, SIGKILL);
             pollfd p{m_pidfd, POLLIN, 0};
             if (m_pidfd >= 0)
-                ::poll(&p, 1, 200);
+                ::poll(&p, 1, 100);
             ended();
             fail(QStringLiteral("Der Datenbankserver antwortet nicht auf Port %1 (nach %2 Sekunden)")
                      .arg(m_config.port)
