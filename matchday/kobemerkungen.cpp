@@ -158,17 +158,7 @@ void TFormBemerkungen::BitBtnOKClick()
 {
     if (!DatenGeladen(QStringLiteral("Bemerkungen")))
         return;
-    db::Database& datenbank = DMKorvatSpiel->IBDBKorvat;
-    db::Query vorhanden(datenbank, QStringLiteral("select spieltage_id from spieltage where spieltage_id = :Spieltag"));
-    vorhanden.setParam(QStringLiteral("Spieltag"), Spieltag);
-    vorhanden.open();
-    if (vorhanden.isEmpty()) {
-        // Remarks belong to a matchday; a row holding nothing but remarks would be a stray matchday.
-        ZeigeMeldung(this, QStringLiteral("Bemerkungen   ---   Meldung"),
-                     QStringLiteral("Es ist kein Spieltag vorhanden, die Bemerkungen können NICHT gespeichert werden!"));
-        return;
-    }
-    db::Query IBUBemerkungen(datenbank,
+    db::Query IBUBemerkungen(DMKorvatSpiel->IBDBKorvat,
         QStringLiteral("update spieltage set bemerkungen = :BEMERKUNGEN where spieltage_id = :OLD_SPIELTAGE_ID"));
     const QString text = feldwert::Gespeichert(MemoBemerkungen).value_or(FuerDatenbank(MemoBemerkungen->toPlainText()));
     if (text.isEmpty())
@@ -177,5 +167,10 @@ void TFormBemerkungen::BitBtnOKClick()
         IBUBemerkungen.setParamBlob(QStringLiteral("BEMERKUNGEN"), text.toUtf8());
     IBUBemerkungen.setParam(QStringLiteral("OLD_SPIELTAGE_ID"), Spieltag);
     IBUBemerkungen.exec();
+    // Remarks belong to a matchday: without its row (none stored, or deleted meanwhile) they are
+    // not stored, and no row holding nothing but remarks is made.
+    if (!feldwert::ZeileGeschrieben(this, IBUBemerkungen, QStringLiteral("Bemerkungen"),
+                                    QStringLiteral("Es ist kein Spieltag vorhanden, die Bemerkungen können NICHT gespeichert werden!")))
+        return;
     done(mrOk);
 }

@@ -164,19 +164,31 @@ private slots:
         QCOMPARE(meldungen(), QStringList());
     }
 
-    // Without a matchday nothing is stored, and no stray matchday row appears.
+    // Without a matchday nothing is stored, and no stray matchday row appears; a matchday deleted
+    // while the dialog is open keeps the dialog open with the text.
+    void ohneSpieltagAbgewiesen_data()
+    {
+        QTest::addColumn<bool>("inzwischen");
+        QTest::newRow("kein Spieltag") << false;
+        QTest::newRow("Spieltag inzwischen gelöscht") << true;
+    }
     void ohneSpieltagAbgewiesen()
     {
-        ausfuehren(u->db(), "delete from spieltage");
+        QFETCH(bool, inzwischen);
+        if (!inzwischen)
+            ausfuehren(u->db(), "delete from spieltage");
         TFormBemerkungen d;
-        d.Spieltag = QString();
+        d.Spieltag = inzwischen ? QString::number(c.matchdayId) : QString();
         d.show();
         QCOMPARE(d.MemoBemerkungen->toPlainText(), QString());
         d.MemoBemerkungen->setPlainText(QStringLiteral("verloren?"));
+        if (inzwischen)
+            ausfuehren(u->db(), "delete from spieltage");
         d.BitBtnOK->click();
         QCOMPARE(meldungen(), QStringList{"meldung|Bemerkungen   ---   Meldung|Es ist kein Spieltag vorhanden, "
                                           "die Bemerkungen können NICHT gespeichert werden!"});
         QVERIFY(d.isVisible());
+        QCOMPARE(d.MemoBemerkungen->toPlainText(), QStringLiteral("verloren?"));
         QCOMPARE(wert(u->db(), "select count(*) from spieltage"), "0");
     }
 
