@@ -7,6 +7,11 @@
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
+
+namespace db {
+class Query;
+}
 
 // Fields of a dialog that show stored values. A dialog saves what the user changed and gives back
 // what the user did not touch exactly as it was stored: a field's maximum length limits what is
@@ -38,5 +43,20 @@ void ZeigeAuswahl(QComboBox* box, const QList<Eintrag>& eintraege, const QString
                   const std::function<QString(const QString&)>& textFuer);
 // The key of the chosen entry; "" when none is chosen (never loaded with one, or cleared).
 QString Schluessel(const QComboBox* box);
+
+// A lookup list whose stored choice holds more than its key (a game's side: name, team id and
+// display name). The entry of the stored key is chosen; a stored key the entries do not offer, an
+// empty one too, gets an entry of its own named gespeichert.text. ZeigtGespeichert tells whether
+// the list still shows that entry: until the user chooses another, the caller saves the stored
+// values back as they are.
+void ZeigeAuswahl(QComboBox* box, const QList<Eintrag>& eintraege, const Eintrag& gespeichert);
+bool ZeigtGespeichert(const QComboBox* box);
+
+// For a save handler, after the write of the row its dialog edits: whether a row was changed. A row
+// deleted meanwhile is changed by none; then nothing is stored, which is said in a message box over
+// dialog ("<thema>   ---   Meldung", text, and the box's button and colour), and the caller keeps
+// the dialog open with the input.
+bool ZeileGeschrieben(QWidget* dialog, const db::Query& schreiben, const QString& thema, const QString& text,
+                      bool okButton = false, bool red = false);
 
 }

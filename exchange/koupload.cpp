@@ -18,7 +18,8 @@ TFormUpload* FormUpload = nullptr;
 namespace {
 
 const QString kExportDatei = QStringLiteral("exportspielergebnisse.xml");
-const QString kUploadCaption = QStringLiteral("KorvatSpielErgebnisse Upload   ---   Meldung");
+const QString kUploadThema = QStringLiteral("KorvatSpielErgebnisse Upload");
+const QString kUploadCaption = kUploadThema + QStringLiteral("   ---   Meldung");
 
 QByteArray liesDatei(const QString& pfad)
 {
@@ -146,8 +147,11 @@ void TFormUpload::hochladen()
             u.exec();
             ziel.transaction().commit();
         }
-        ZeigeMeldung(this, kUploadCaption,
-                     QStringLiteral("Ergebnisse/Protokolle zu ") + Wettbewerbsname + QStringLiteral(" erfolgreich hochgeladen!"), true);
+        // A row the federation removed after the look-up takes nothing: the results did not arrive.
+        if (feldwert::ZeileGeschrieben(this, m_dm.IBUSpieltagExternVorhanden, kUploadThema,
+                                       QStringLiteral("Daten konnten NICHT hochgeladen werden: Code nicht mehr vorhanden!"), true, true))
+            ZeigeMeldung(this, kUploadCaption,
+                         QStringLiteral("Ergebnisse/Protokolle zu ") + Wettbewerbsname + QStringLiteral(" erfolgreich hochgeladen!"), true);
     } else {
         ZeigeMeldung(this, kUploadCaption, QStringLiteral("Daten konnten NICHT hochgeladen werden: Code mehrmals vorhanden!"),
                      true, true);

@@ -20,6 +20,7 @@ public:
     QPushButton* BitBtnOK = nullptr;
     QPushButton* BitBtnAbbrechen = nullptr;
 
+    // What the scorer can type or paste into the memo; stored remarks are shown whole even when longer.
     static constexpr int MaxLaenge = 30000;
 
     // Line breaks as the database keeps them (CR LF) and as the text field shows them (LF).
@@ -29,9 +30,6 @@ public:
 public slots:
     void FormActivate() override;
     void BitBtnOKClick();
-
-private:
-    void BegrenzeLaenge();
 };
 
 extern TFormBemerkungen* FormBemerkungen;

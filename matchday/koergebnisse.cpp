@@ -271,6 +271,10 @@ bool TFormErgebnisse::ErgebnisEintragen()
     e.setParam(QStringLiteral("nichtanwesend2"), nicht2 ? QStringLiteral("1") : QStringLiteral("0"));
     e.setParam(QStringLiteral("spiel"), spiel);
     e.exec();
+    // A game deleted meanwhile takes no result; the typed one stays on screen.
+    if (!feldwert::ZeileGeschrieben(this, e, QStringLiteral("Ergebnisse"),
+                                    QStringLiteral("Das Ergebnis ist nicht gespeichert: das Spiel ist nicht mehr in der Datenbank !!!")))
+        return false;
     m_gespeichert = true;
 
     // Without the list the arrows cannot go on: a failure here has the next save load first.

@@ -1,4 +1,5 @@
 #include "matchday/kokartenvergeben.h"
+#include "common/feldwert.h"
 #include "common/mifehler.h"
 #include "db/transaction.h"
 #include "matchday/dmkospiel.h"
@@ -261,14 +262,15 @@ void TFormKartenVergeben::BitBtnOKClick()
     }
     // All changed rows in one transaction: an error leaves every row as it was, and the dialog
     // stays open with the scorer's input.
-    if (!datenbank::Versuche("Die Karten sind nicht gespeichert.", [this] { Speichern(); }))
+    bool gespeichert = false;
+    if (!datenbank::Versuche("Die Karten sind nicht gespeichert.", [&] { gespeichert = Speichern(); }) || !gespeichert)
         return;
     RoteKarteGesetzt = (!m_zeilen[0].id.isEmpty() && DBCBRot[0]->isChecked()) ||
                        (!m_zeilen[1].id.isEmpty() && DBCBRot[1]->isChecked());
     accept();
 }
 
-void TFormKartenVergeben::Speichern()
+bool TFormKartenVergeben::Speichern()
 {
     db::Transaction tra(DMKorvatSpiel->IBDBKorvat);
     bool geschrieben = false;
@@ -290,12 +292,21 @@ void TFormKartenVergeben::Speichern()
         }
         update.setParam("OLD_KARTEVERGEBEN_ID", zeile.id);
         update.exec();
+        if (update.rowsAffected() == 0) {
+            // A card row deleted meanwhile: the rows written before it go back too, and the
+            // dialog keeps every row as the scorer set it.
+            tra.rollback();
+            return feldwert::ZeileGeschrieben(this, update, "Karten Vergeben",
+                                              "Die Karten sind nicht gespeichert: die Karten von " + DBTSpieler[z]->text() +
+                                                  " sind nicht mehr in der Datenbank !!!");
+        }
         geschrieben = true;
     }
     if (geschrieben)
         tra.commit();
     for (int z = 0; z < Zeilen; ++z)
         m_zeilen[z].gelesen = m_zeilen[z].werte;
+    return true;
 }
 
 namespace kokartenvergeben {

@@ -64,7 +64,7 @@ private:
         QHash<QString, QString> werte;
     };
     void Laden();
-    void Speichern();
+    bool Speichern();   // false when a row is gone (said so, nothing stored)
     void baueZeile(int zeile);
     void zeigeZeile(int zeile, bool sichtbar);
     void fuelleGruende(QComboBox* box, db::Query& liste, const QString& gewaehlt);

@@ -232,16 +232,16 @@ void waehleZeile(TScrollDBGrid* grid, int zeile)
     grid->scrollTo(grid->model()->index(zeile, 0));
 }
 
-// The two sides chosen in the dialog (display names are the team names) and the trimmed game name,
-// or the stored one when the scorer did not touch it.
+// The two sides as the dialog gives them (a chosen team with its name as display name, an untouched
+// side as stored) and the trimmed game name, or the stored one when the scorer did not touch it.
 void setzeSeiten(db::Query& q, TFormSpielBearbeiten& dialog)
 {
     for (int seite : {1, 2}) {
-        const db::Query& liste = seite == 1 ? dialog.IBQMannschaften1 : dialog.IBQMannschaften2;
+        const TFormSpielBearbeiten::Seite s = dialog.GewaehlteSeite(seite);
         const QString n = QString::number(seite);
-        q.setParam(QStringLiteral("Mannschaft") + n, feld(liste, QStringLiteral("Name")));
-        q.setParam(QStringLiteral("Mannschaft%1_Id").arg(n), feld(liste, QStringLiteral("Mannschaften_Id")));
-        q.setParam(QStringLiteral("Anzeige") + n, feld(liste, QStringLiteral("Name")));
+        q.setParam(QStringLiteral("Mannschaft") + n, s.Name);
+        q.setParam(QStringLiteral("Mannschaft%1_Id").arg(n), s.Id);
+        q.setParam(QStringLiteral("Anzeige") + n, s.Anzeige);
     }
     q.setParam(QStringLiteral("Spielname"), feldwert::Gespeichert(dialog.ESpielname).value_or(dialog.ESpielname->text().trimmed()));
 }
@@ -1054,8 +1054,11 @@ void TFormKorvatSpiel::SpielAendernClick()
     feldwert::Zeige(dialog->ESpielname, SpielFeld(QStringLiteral("Spielname")));
     dialog->LeseMannschaften(wettbewerb);
     // The lists start on the game's present sides, so that OK without a choice changes nothing.
-    dialog->WaehleMannschaft(1, SpielFeld(QStringLiteral("Mannschaft1_Id")));
-    dialog->WaehleMannschaft(2, SpielFeld(QStringLiteral("Mannschaft2_Id")));
+    for (int seite : {1, 2}) {
+        const QString n = QString::number(seite);
+        dialog->ZeigeSeite(seite, {SpielFeld(QStringLiteral("Mannschaft") + n), SpielFeld(QStringLiteral("Mannschaft%1_Id").arg(n)),
+                                   SpielFeld(QStringLiteral("Anzeige") + n)});
+    }
     dialog->Speichern = [&] {
         db::Query& a = q.IBQSpielAendern;
         setzeSeiten(a, *dialog);

@@ -1,4 +1,5 @@
 #include "matchday/kospielbearbeiten.h"
+#include "common/feldwert.h"
 #include "common/mifehler.h"
 #include "matchday/dmkospiel.h"
 #include <QComboBox>
@@ -16,6 +17,15 @@ const char* const kMannschaftenSql =
     "select m.mannschaften_id, m.name, m.gesetzt, v.anzeigename, v.grafik from mannschaften m "
     "left join vereine v on v.vereine_id = m.vereine_id where m.wettbewerb_id = :wettbewerb "
     "order by m.gesetzt, m.mannschaften_id";
+
+QList<feldwert::Eintrag> Mannschaften(db::Query& query)
+{
+    QList<feldwert::Eintrag> eintraege;
+    for (query.first(); !query.eof(); query.next())
+        eintraege.append({query.text(QStringLiteral("name")), query.text(QStringLiteral("mannschaften_id"))});
+    query.first();
+    return eintraege;
+}
 
 QFont pixelFont(int pixels)
 {
@@ -105,9 +115,8 @@ void TFormSpielBearbeiten::FuelleListe(db::Query& query, QComboBox* box, const Q
     query.open();
     const QSignalBlocker sperre(box);
     box->clear();
-    for (query.first(); !query.eof(); query.next())
-        box->addItem(query.text(QStringLiteral("name")), query.text(QStringLiteral("mannschaften_id")));
-    query.first();
+    for (const feldwert::Eintrag& e : Mannschaften(query))
+        box->addItem(e.text, e.schluessel);
     // The first team of the seeding order; none when the competition has no team.
     box->setCurrentIndex(query.isEmpty() ? -1 : 0);
 }
@@ -118,14 +127,25 @@ void TFormSpielBearbeiten::LeseMannschaften(const QString& Wettbewerb)
     FuelleListe(IBQMannschaften2, DBLookupComboBoxMannschaft2, Wettbewerb);
 }
 
-bool TFormSpielBearbeiten::WaehleMannschaft(int Liste, const QString& MannschaftenId)
+void TFormSpielBearbeiten::ZeigeSeite(int Nr, const Seite& gespeichert)
 {
-    QComboBox* box = Liste == 1 ? DBLookupComboBoxMannschaft1 : DBLookupComboBoxMannschaft2;
-    const int i = MannschaftenId.isEmpty() ? -1 : box->findData(MannschaftenId);
-    if (i < 0)
-        return false;
-    box->setCurrentIndex(i);
-    return true;
+    m_gespeichert[Nr - 1] = gespeichert;
+    // Choosing in the list moves its query along (the connection in the constructor).
+    feldwert::ZeigeAuswahl(Auswahl(Nr), Mannschaften(Abfrage(Nr)), feldwert::Eintrag{gespeichert.Name, gespeichert.Id});
+}
+
+TFormSpielBearbeiten::Seite TFormSpielBearbeiten::GewaehlteSeite(int Nr)
+{
+    const QComboBox* box = Auswahl(Nr);
+    if (feldwert::ZeigtGespeichert(box))
+        return m_gespeichert[Nr - 1];
+    db::Query& query = Abfrage(Nr);
+    const int i = box->currentIndex();
+    if (i < 0 || i >= query.recordCount())
+        return {};
+    query.seek(i);
+    const QString name = query.text(QStringLiteral("name"));
+    return {name, query.text(QStringLiteral("mannschaften_id")), name};
 }
 
 void TFormSpielBearbeiten::FormActivate() { DBLookupComboBoxMannschaft1->setFocus(Qt::OtherFocusReason); }

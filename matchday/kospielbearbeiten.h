@@ -2,6 +2,7 @@
 #include "db/query.h"
 #include "common/aktivierungsdialog.h"
 #include <QString>
+#include <array>
 #include <functional>
 
 class QComboBox;
@@ -36,16 +37,32 @@ public:
     // Runs on OK; an exception keeps the dialog open (it reaches the default exception handler).
     std::function<void()> Speichern;
 
+    // A side of a game as stored: team name, team id ("" for none) and display name.
+    struct Seite {
+        QString Name;
+        QString Id;
+        QString Anzeige;
+    };
+
     // Reads both lists for the competition and chooses the first team in both.
     void LeseMannschaften(const QString& Wettbewerb);
-    // Chooses the team with that id in a list (1 or 2); false when it is not in the list.
-    bool WaehleMannschaft(int Liste, const QString& MannschaftenId);
+    // Shows a game's stored side in a list (1 or 2), after LeseMannschaften: its team when the list
+    // offers the team's id; else (a placeholder of the plan such as "Sieger Spiel 12", or a side
+    // without a team) an entry of its own, named as stored.
+    void ZeigeSeite(int Liste, const Seite& gespeichert);
+    // What OK stores for a list: the stored side, unchanged, while the list still shows it; else the
+    // chosen team, its name also as display name; empty when no team is chosen.
+    Seite GewaehlteSeite(int Liste);
 
 public slots:
     void FormActivate() override;
 
 private:
     void FuelleListe(db::Query& query, QComboBox* box, const QString& Wettbewerb);
+    db::Query& Abfrage(int Nr) { return Nr == 1 ? IBQMannschaften1 : IBQMannschaften2; }
+    QComboBox* Auswahl(int Nr) const { return Nr == 1 ? DBLookupComboBoxMannschaft1 : DBLookupComboBoxMannschaft2; }
+
+    std::array<Seite, 2> m_gespeichert;   // the stored sides ZeigeSeite showed
 };
 
 extern TFormSpielBearbeiten* FormSpielBearbeiten;

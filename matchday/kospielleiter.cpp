@@ -191,6 +191,12 @@ void TFormSpielleiter::BitBtnOKClick()
     Anspielrecht = index < 0 || IBQSpiel.eof() ? QString() : IBQSpiel.text(index == 0 ? "mannschaft1" : "mannschaft2");
     IBQSpielleiterEinfueg.setParam("Anspielrecht", Anspielrecht);
     IBQSpielleiterEinfueg.exec();
+    // A game deleted meanwhile takes nothing; the choices stay on screen.
+    if (!feldwert::ZeileGeschrieben(this, IBQSpielleiterEinfueg, QStringLiteral("Kommissär"),
+                                    QStringLiteral("Die Kommissäre sind nicht gespeichert: das Spiel ist nicht mehr in der Datenbank !!!"))) {
+        Anspielrecht.clear();
+        return;
+    }
     accept();
 }
 

@@ -527,11 +527,62 @@ private slots:
         QVERIFY(!DMKorvatSpiel->IBDBExtern.connected());
     }
 
+    // The federation removes the code's row after the look-up and before the upload writes it
+    // (here: as the upload's write starts the connection's second transaction, the look-up's being
+    // the first): nothing arrives, and the dialog says so instead of "erfolgreich".
+    void uploadToARowGoneAfterTheLookUp()
+    {
+        veroeffentliche({Zeile{}});
+        testsupport::CompetitionBuilder b(u->db());
+        const testsupport::Competition c = b.tournament();
+        TestServer& s = TestServer::instance();
+        s.isql(m_verband, "set term ^ ;\n"
+                          "create trigger upload_verschwindet on transaction start as declare n integer; begin "
+                          "if (current_user = 'USER_UPDOWN') then begin "
+                          "n = coalesce(cast(rdb$get_context('USER_SESSION', 'transaktionen') as integer), 0) + 1; "
+                          "rdb$set_context('USER_SESSION', 'transaktionen', n); "
+                          "if (n = 2) then delete from wettbewerbextern where token = 'DEMO'; end end^\n"
+                          "set term ; ^\n"
+                          "grant delete on wettbewerbextern to trigger upload_verschwindet;\ncommit;\n");
+        struct Weg {
+            QString verband;
+            ~Weg() { TestServer::instance().isql(verband, "drop trigger upload_verschwindet;\ncommit;\n"); }
+        } weg{m_verband};
+
+        TFormUpload dlg;
+        dlg.EToken->setText("DEMO");
+        dlg.Wettbewerbsname = c.name;
+        dlg.Wettbewerb = QString::number(c.id);
+        dlg.Spieltag = QString::number(c.matchdayId);
+        dlg.show();
+        QCOMPARE(wert(m_sysdba, "select count(*) from wettbewerbextern where token = 'DEMO'"), QString("1"));
+        dialogseam::queueAnswer(true);
+        dlg.BitBtnUploadClick();
+        QCOMPARE(meldungen(),
+                 (QStringList{kFrage, kUpload + "Daten konnten NICHT hochgeladen werden: Code nicht mehr vorhanden!|OK|rot"}));
+        QVERIFY(dlg.isVisible());
+        m_sysdba.close();   // a fresh look at what the federation holds now
+        QCOMPARE(wert(m_sysdba, "select count(*) from wettbewerbextern"), QString("0"));
+        QVERIFY(!DMKorvatSpiel->IBDBExtern.connected());
+    }
+
     void uploadRefusals()
     {
         veroeffentliche({Zeile{}});
         testsupport::CompetitionBuilder b(u->db());
         const testsupport::Competition c = b.tournament();
+        {
+            db::Database d;
+            d.setDatabaseName(Installation::current().federationConnectionString());
+            d.setUser("USER_UPDOWN");
+            d.setPassword(m_passwort);
+            db::Query l(d, "select count(*) as n, current_user as u, (select count(*) from mon$transactions where mon$attachment_id = current_connection) as t from wettbewerbextern");
+            l.open();
+            qDebug() << "DBG" << l.text("n") << l.text("u") << l.text("t");
+            db::Query l2(d, "select count(*) as n, (select count(*) from mon$transactions where mon$attachment_id = current_connection) as t from wettbewerbextern");
+            l2.open();
+            qDebug() << "DBG2" << l2.text("n") << l2.text("t");
+        }
         TFormUpload dlg;
         dlg.EToken->setText("DEMO");
         dlg.Wettbewerbsname = c.name;

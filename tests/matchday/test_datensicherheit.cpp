@@ -218,7 +218,8 @@ private slots:
             TFormBemerkungen d;
             d.Spieltag = QString::number(c.matchdayId);
             d.show();
-            QCOMPARE(d.MemoBemerkungen->toPlainText().size(), TFormBemerkungen::MaxLaenge);
+            // Shown whole, beyond what the scorer could type.
+            QCOMPARE(d.MemoBemerkungen->toPlainText(), TFormBemerkungen::FuerAnzeige(gespeichert));
             d.BitBtnOK->click();
             QCOMPARE(wert(u->db(), QStringLiteral("select bemerkungen from spieltage where spieltage_id = %1").arg(c.matchdayId)),
                      nachher);

@@ -235,6 +235,41 @@ private slots:
         QVERIFY(f->SBHoch->isEnabled());
     }
 
+    // A game deleted while its result is typed in stores nothing: said so, and the dialog stays on
+    // the game with what was typed, for OK and both arrows.
+    void verschwundenesSpiel_data()
+    {
+        QTest::addColumn<QString>("knopf");
+        QTest::newRow("OK") << "BitBtnOK";
+        QTest::newRow("Pfeil runter") << "SBDown";
+        QTest::newRow("Pfeil hoch") << "SBHoch";
+    }
+    void verschwundenesSpiel()
+    {
+        QFETCH(QString, knopf);
+        auto d = dialog(3);
+        d->EHalbzeit1->setText("1");
+        d->EGesamt1->setText("4");
+        d->EGesamt2->setText("2");
+        d->DBLookupComboBoxSpielleiter->setCurrentIndex(1);
+        const QString kommissaer = d->DBLookupComboBoxSpielleiter->currentText();
+        ausfuehren(u->db(), QStringLiteral("delete from spiele where spiel_id = %1").arg(spiel(3)));
+        const QStringList vorher = zeilen(u->db(), "select * from spiele order by spiel_id");
+
+        d->findChild<QAbstractButton*>(knopf)->click();
+        QCOMPARE(meldungen(),
+                 QStringList{kMeldung + "Das Ergebnis ist nicht gespeichert: das Spiel ist nicht mehr in der Datenbank !!!"});
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->windowTitle(), QStringLiteral("Ergebnisse   Spiel Nr.:   4"));
+        QCOMPARE(d->EHalbzeit1->text() + '|' + d->EGesamt1->text() + ':' + d->EGesamt2->text() + '|'
+                     + d->DBLookupComboBoxSpielleiter->currentText(),
+                 "1|4:2|" + kommissaer);
+        QVERIFY(!d->Gespeichert());
+        // Neither the game gone nor its neighbours got anything.
+        QCOMPARE(zeilen(u->db(), "select * from spiele order by spiel_id"), vorher);
+        QCOMPARE(ergebnis(3), QString());
+    }
+
     // ---- through the main window -------------------------------------------------------------
 
     void eintragenUndVeroeffentlichen_data()

@@ -48,6 +48,8 @@ QString flags(Spielumgebung& u, const QString& kartevergebenId)
     db::Query q(u.t.db(), "select gelb, gelbrot, rot from kartevergeben where kartevergeben_id = :Id");
     q.setParam("Id", kartevergebenId);
     q.open();
+    if (q.isEmpty())
+        return QStringLiteral("<keine Zeile>");
     auto f = [&](const char* s) { return q.isNull(s) ? QString("-") : q.text(s); };
     return f("gelb") + f("gelbrot") + f("rot");
 }
@@ -321,6 +323,46 @@ private slots:
         QVERIFY2(boxen[0].text.contains("Karte gesperrt"), qPrintable(boxen[0].text));
         QCOMPARE(flags(*u, zeilen[0]), QString("---"));
         QCOMPARE(flags(*u, zeilen[1]), QString("---"));
+        QCOMPARE(f->anzeigen, QList<bool>{});
+    }
+
+    // A card row deleted while the dialog is open stores nothing, the rows written before it
+    // included: said so with the player's name, and the dialog stays open with every tick.
+    void aCardRowGoneMeanwhileStoresNothingAndKeepsTheInput_data()
+    {
+        QTest::addColumn<int>("weg");   // player row whose card row goes
+        QTest::newRow("first row gone") << 0;
+        QTest::newRow("second row gone, the first written before") << 1;
+    }
+    void aCardRowGoneMeanwhileStoresNothingAndKeepsTheInput()
+    {
+        QFETCH(int, weg);
+        kartenZeilenAnlegen(u->t.db(), u->c, u->c.games[0]);
+        QStringList zeilen, gezeigt;
+        QString spieler;
+        QList<dialogseam::Shown> boxen;
+        beiDialog<TFormKartenVergeben>([&](TFormKartenVergeben* d) {
+            zeilen << d->KartenZeileId(0) << d->KartenZeileId(1);
+            spieler = d->DBTSpieler[weg]->text();
+            QTest::mouseClick(d->DBCBGelb[0], Qt::LeftButton);
+            QTest::mouseClick(d->DBCBRot[1], Qt::LeftButton);
+            db::Query loeschen(u->t.db(), "delete from kartevergeben where kartevergeben_id = :Id");
+            loeschen.setParam("Id", zeilen[weg]);
+            loeschen.exec();
+            QTest::mouseClick(d->BitBtnOK, Qt::LeftButton);
+            boxen = dialogseam::takeShown();
+            gezeigt << (d->isVisible() ? "offen" : "zu") << (d->DBCBGelb[0]->isChecked() ? "gelb" : "-")
+                    << (d->DBCBRot[1]->isChecked() ? "rot" : "-");
+            QTest::mouseClick(d->BitBtnAbbrechen, Qt::LeftButton);
+        });
+        kokartenvergeben::KartenVergeben(*f, true);
+        QCOMPARE(boxen.size(), 1);   // and no final-score question for the red card
+        QCOMPARE(boxen[0].caption, QString("Karten Vergeben   ---   Meldung"));
+        QCOMPARE(boxen[0].text,
+                 "Die Karten sind nicht gespeichert: die Karten von " + spieler + " sind nicht mehr in der Datenbank !!!");
+        QCOMPARE(gezeigt, (QStringList{"offen", "gelb", "rot"}));
+        QCOMPARE(flags(*u, zeilen[weg]), QString("<keine Zeile>"));
+        QCOMPARE(flags(*u, zeilen[1 - weg]), QString("---"));
         QCOMPARE(f->anzeigen, QList<bool>{});
     }
 

@@ -140,6 +140,92 @@ private slots:
         QCOMPARE(w->SpielFeld("Spiel_Id"), QString::number(c.games[3].id));
     }
 
+    // A side the team list does not offer (a placeholder of the plan with team id -1, a side
+    // without a team id) is shown under its stored name and saved back as stored; only a side the
+    // scorer chooses changes. "#Name" stands for the id of that team.
+    void aendernBehaeltSeitenDieDieListeNichtHat_data()
+    {
+        QTest::addColumn<QString>("vorher");    // mannschaft1|mannschaft1_id|anzeige1|mannschaft2|mannschaft2_id|anzeige2|spielname
+        QTest::addColumn<QString>("aktion");    // "": OK at once; "name": the game name typed; "1:Team": that team chosen in list 1
+        QTest::addColumn<QString>("gezeigt");   // the two lists' texts, and their numbers of entries
+        QTest::addColumn<QString>("nachher");
+        const QString platzhalter = "Sieger Spiel 12|-1|Sieger Sp. 12|Verlierer Spiel 11|-1|Verlierer Spiel 11|Finale";
+        const QString ohneId = "Gastmannschaft|<null>|Gast||<null>||Finale";
+        QTest::newRow("Platzhalter, OK") << platzhalter << "" << "Sieger Spiel 12 (13)|Verlierer Spiel 11 (13)" << platzhalter;
+        QTest::newRow("Platzhalter, nur der Name") << platzhalter << "name" << "Sieger Spiel 12 (13)|Verlierer Spiel 11 (13)"
+                                                   << "Sieger Spiel 12|-1|Sieger Sp. 12|Verlierer Spiel 11|-1|Verlierer Spiel 11|Platz 3";
+        QTest::newRow("ohne Mannschaft, OK") << ohneId << "" << "Gastmannschaft (13)| (13)" << ohneId;
+        QTest::newRow("ohne Mannschaft, nur der Name") << ohneId << "name" << "Gastmannschaft (13)| (13)"
+                                                       << "Gastmannschaft|<null>|Gast||<null>||Platz 3";
+        QTest::newRow("Mannschaft mit eigenem Anzeigenamen, OK")
+            << "Bergen 1|#Bergen 1|Bergen (Sachsen)|Sieger Spiel 12|-1|Sieger Spiel 12|Finale" << ""
+            << "Bergen 1 (12)|Sieger Spiel 12 (13)" << "Bergen 1|#Bergen 1|Bergen (Sachsen)|Sieger Spiel 12|-1|Sieger Spiel 12|Finale";
+        QTest::newRow("Platzhalter durch Mannschaft ersetzt") << platzhalter << "1:Rosenau 1" << "Sieger Spiel 12 (13)|Verlierer Spiel 11 (13)"
+                                                              << "Rosenau 1|#Rosenau 1|Rosenau 1|Verlierer Spiel 11|-1|Verlierer Spiel 11|Finale";
+        QTest::newRow("Mannschaft der Liste geändert")
+            << "Bergen 1|#Bergen 1|Bergen (Sachsen)|Sieger Spiel 12|-1|Sieger Spiel 12|Finale" << "1:Rosenau 1"
+            << "Bergen 1 (12)|Sieger Spiel 12 (13)" << "Rosenau 1|#Rosenau 1|Rosenau 1|Sieger Spiel 12|-1|Sieger Spiel 12|Finale";
+        QTest::newRow("Mannschaft gewählt, dann wieder der Platzhalter")
+            << platzhalter << "1:Rosenau 1,1:Sieger Spiel 12" << "Sieger Spiel 12 (13)|Verlierer Spiel 11 (13)" << platzhalter;
+    }
+    void aendernBehaeltSeitenDieDieListeNichtHat()
+    {
+        QFETCH(QString, vorher);
+        QFETCH(QString, aktion);
+        QFETCH(QString, gezeigt);
+        QFETCH(QString, nachher);
+        starte(false);
+        auto ids = [this](QString zeile) {
+            for (const auto& t : c.teams)
+                zeile.replace('#' + t.name, QString::number(t.id));
+            return zeile;
+        };
+        const QStringList v = ids(vorher).split('|');
+        db::Query q(u->db(), "update spiele set mannschaft1 = :M1, mannschaft1_id = :I1, anzeige1 = :A1, mannschaft2 = :M2, "
+                             "mannschaft2_id = :I2, anzeige2 = :A2, spielname = :N where spiel_id = :S");
+        const char* namen[] = {"M1", "I1", "A1", "M2", "I2", "A2", "N"};
+        for (int i = 0; i < 7; ++i) {
+            if (v[i] == "<null>")
+                q.setParamNull(namen[i]);
+            else
+                q.setParam(namen[i], v[i]);
+        }
+        q.setParam("S", QString::number(c.games[3].id));
+        q.exec();
+        setzeArt(3, QStringLiteral("e"));
+        const QString zeile = QStringLiteral("select mannschaft1, mannschaft1_id, anzeige1, mannschaft2, mannschaft2_id, anzeige2, "
+                                             "spielname from spiele where spiel_id = %1")
+                                  .arg(c.games[3].id);
+        QCOMPARE(zeilen(u->db(), zeile), QStringList{ids(vorher)});
+        waehle(3);
+
+        QString gesehen;
+        beimDialog<TFormSpielBearbeiten>([&](TFormSpielBearbeiten* d) {
+            for (QComboBox* box : {d->DBLookupComboBoxMannschaft1, d->DBLookupComboBoxMannschaft2})
+                gesehen += (gesehen.isEmpty() ? "" : "|") + QStringLiteral("%1 (%2)").arg(box->currentText()).arg(box->count());
+            for (const QString& schritt : aktion.split(',', Qt::SkipEmptyParts)) {
+                if (schritt == "name") {
+                    d->ESpielname->selectAll();
+                    QTest::keyClicks(d->ESpielname, " Platz 3 ");
+                } else {
+                    QComboBox* box = schritt.startsWith("1:") ? d->DBLookupComboBoxMannschaft1 : d->DBLookupComboBoxMannschaft2;
+                    box->setFocus();
+                    const int ziel = box->findText(schritt.mid(2));
+                    QVERIFY(ziel >= 0);
+                    // Stepped to with the arrow keys, as the scorer would.
+                    while (box->currentIndex() != ziel)
+                        QTest::keyClick(box, box->currentIndex() < ziel ? Qt::Key_Down : Qt::Key_Up);
+                }
+            }
+            d->BitBtnOK->click();
+        });
+        w->SpielAendern->trigger();
+        QCOMPARE(gesehen, gezeigt);
+        QCOMPARE(zeilen(u->db(), zeile), QStringList{ids(nachher)});
+        QCOMPARE(meldungen(), QStringList());
+        QCOMPARE(w->SpielFeld("Spiel_Id"), QString::number(c.games[3].id));
+    }
+
     void loeschen_data()
     {
         QTest::addColumn<bool>("ja");

@@ -216,6 +216,43 @@ private slots:
         QCOMPARE(text, gespeichert);
     }
 
+    // A game deleted while the dialog is open stores nothing: said so, and the dialog stays open
+    // with the choices; the kick-off label keeps what it showed.
+    void aGameGoneMeanwhileKeepsTheDialogOpenWithTheInput()
+    {
+        QStringList gezeigt;
+        QList<dialogseam::Shown> boxen;
+        beiDialog<TFormSpielleiter>([&](TFormSpielleiter* d) {
+            d->DBLookupComboBoxChief->setCurrentIndex(waehle(d->DBLookupComboBoxChief, refName(1)));
+            d->DBLookupComboBoxSpielleiter->setCurrentIndex(waehle(d->DBLookupComboBoxSpielleiter, refName(2)));
+            d->EVorkommnisse->setFocus();
+            QTest::keyClicks(d->EVorkommnisse, "Netz gerissen");
+            klicke(d->RGAnspielRecht2);
+            setze(u->t.db(), f->Spiel, "spiel_id = -spiel_id");   // gone under its id
+            QTest::mouseClick(d->BitBtnOK, Qt::LeftButton);
+            boxen = dialogseam::takeShown();
+            gezeigt << (d->isVisible() ? "offen" : "zu") << d->DBLookupComboBoxChief->currentText()
+                    << d->DBLookupComboBoxSpielleiter->currentText() << d->EVorkommnisse->text()
+                    << QString::number(d->AnspielIndex());
+            d->BitBtnAbbrechen->click();
+        });
+        kospielleiter::Spielprotokollinformationen(*f);
+        QCOMPARE(boxen.size(), 1);
+        QCOMPARE(boxen[0].kind, QString("meldung"));
+        QCOMPARE(boxen[0].caption, QString("Kommissär   ---   Meldung"));
+        QCOMPARE(boxen[0].text, QString("Die Kommissäre sind nicht gespeichert: das Spiel ist nicht mehr in der Datenbank !!!"));
+        QCOMPARE(gezeigt, (QStringList{"offen", refName(1), refName(2), "Netz gerissen", "1"}));
+        QCOMPARE(f->StAnspiel, QString("Anspiel:\r\nvorher"));
+        // The row moved away is as it was: nothing was written to any game.
+        const QMap<QString, QString> z = spielzeile(u->t.db(), "-" + f->Spiel);
+        QCOMPARE(z["chief_id"] + '|' + z["spielleiter_id"] + '|' + z["bemerkung"] + '|' + z["anspiel"],
+                 QString("<null>|<null>|<null>|<null>"));
+        db::Query alt(u->t.db(), "select count(*) as n from spiele where spiel_id = :Spiel");
+        alt.setParam("Spiel", f->Spiel);
+        alt.open();
+        QCOMPARE(alt.integer("n"), 0);
+    }
+
     void comingBackFromAnotherWindowKeepsTheChoices()
     {
         QWidget anderes;
