@@ -1,13 +1,19 @@
 // Tavlux's start-up: the picture-format test of the data module, the launcher with its button
 // and menus, the database opened at its activation, the scoreboard opened at once and again after
-// every Esc when started without arguments, and the placement on one, two or three screens (each
-// screen setup in a process of its own, since the platform reads its screens at start).
+// every Esc when started without arguments, also after an Esc during an outage (the launcher
+// brings it back by itself once the database answers), and the placement on one, two or three
+// screens (each screen setup in a process of its own, since the platform reads its screens at
+// start).
 #include "common/info.h"
+#include "common/mifehler.h"
 #include "display/anzeige.h"
+#include "platform/dbserver.h"
 #include "tests/display/scoreboard_helper.h"
 #include <QAction>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -203,6 +209,146 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(geoeffnet, 3);
         QVERIFY(!FormKorvatSpiel);
+    }
+
+    // The server killed and unable to start (its configuration is gone), Esc on the board: the
+    // launcher's open fails and is said once, in the real box, also when the box is closed by
+    // hand and the launcher becomes active again. Once the server runs again the launcher gets
+    // through by itself: the box goes and the board is back, following the game.
+    void withoutArgumentsTheBoardComesBackAfterEscDuringAnOutage_data()
+    {
+        QTest::addColumn<bool>("vonHand");
+        QTest::newRow("the box left open") << false;
+        QTest::newRow("the box closed by hand") << true;
+    }
+    void withoutArgumentsTheBoardComesBackAfterEscDuringAnOutage()
+    {
+        QFETCH(bool, vonHand);
+        Umgebung u;
+        spielVorbereiten(u);
+        testsupport::TestServer& server = testsupport::TestServer::instance();
+        const QString konfiguration = QDir(server.root()).filePath(QStringLiteral("firebird.conf"));
+        const QString beiseite = konfiguration + QStringLiteral(".beiseite");
+        struct Aufraeumen {
+            QString k, b;
+            ~Aufraeumen()
+            {
+                dialogseam::enable(true);
+                if (QFile::exists(b))
+                    QFile::rename(b, k);
+                testsupport::TestServer::instance().startServer();
+            }
+        } aufraeumen{konfiguration, beiseite};
+        dialogseam::enable(false);   // the real boxes
+
+        TFormTavlux launcher({});
+        // What the test does while a modal window is open runs from here, inside its loop; the
+        // cycle of boards ends once the launcher is hidden, and only then does the test go on.
+        enum Schritt { BrettOffen, Ausfall, BrettBoxZu, Esc, LauncherBox, Versuche, Zurueck, Ende };
+        Schritt schritt = BrettOffen;
+        QString fehler;   // what went wrong, with the step
+        QPointer<TFormKorvatSpiel> erstesBrett;
+        QStringList launcherBoxen;   // the texts of the launcher's boxes that came up
+        QSet<QMessageBox*> gesehen;
+        QElapsedTimer gesamt, boxOffen, zurueck;
+        qint64 wiederDa = -1;
+        QString toreLinks;
+        QTimer treiber;
+        treiber.setInterval(20);
+        auto aufhoeren = [&](const QString& warum) {
+            if (!warum.isEmpty() && fehler.isEmpty())
+                fehler = QStringLiteral("step %1: %2").arg(int(schritt)).arg(warum);
+            schritt = Ende;
+            launcher.hide();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    d->reject();
+        };
+        connect(&treiber, &QTimer::timeout, this, [&] {
+            if (schritt == Ende)
+                return;
+            QMessageBox* box = nullptr;
+            TFormFehler* brettBox = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible())
+                    box = m;
+                if (auto* f = qobject_cast<TFormFehler*>(w); f && f->isVisible())
+                    brettBox = f;
+            }
+            if (box && !gesehen.contains(box)) {
+                gesehen.insert(box);
+                launcherBoxen << box->text();
+            }
+            TFormKorvatSpiel* b = FormKorvatSpiel;
+            const bool brettAktiv = b && b->isVisible() && b->aktiv();
+            if (gesamt.elapsed() > 60000)
+                return aufhoeren(QStringLiteral("timed out"));
+            switch (schritt) {
+            case BrettOffen:
+                if (!brettAktiv)
+                    return;
+                erstesBrett = b;
+                b->IBEventsKorvatSpiel->setPingInterval(300);
+                if (!QFile::rename(konfiguration, beiseite))
+                    return aufhoeren(QStringLiteral("the configuration could not be moved"));
+                server.killServer();
+                schritt = Ausfall;
+                return;
+            case Ausfall:   // the board says so in its own box
+                if (!brettBox)
+                    return;
+                brettBox->BitBtnAbbrechen->click();
+                schritt = BrettBoxZu;
+                return;
+            case BrettBoxZu:
+                if (brettAktiv && b->getrennt())
+                    schritt = Esc;
+                return;
+            case Esc:
+                QTest::keyClick(b, Qt::Key_Escape);
+                schritt = LauncherBox;
+                return;
+            case LauncherBox:
+                if (!box)
+                    return;
+                if (FormKorvatSpiel || !launcher.getrennt())
+                    return aufhoeren(QStringLiteral("a board with the box, or no outage"));
+                if (vonHand)
+                    box->reject();
+                boxOffen.start();
+                schritt = Versuche;
+                return;
+            case Versuche:   // the box stays open; the attempts go on behind it without a word
+                if (boxOffen.elapsed() < 2 * TFormKorvatSpiel::WiederholungsIntervall + 500)
+                    return;
+                if (bool(box) == vonHand || FormKorvatSpiel || !launcher.getrennt())
+                    return aufhoeren(QStringLiteral("the box went or came, or a board came while the server was dead"));
+                // The server can run again; the matchday program's connect handler starts it.
+                QFile::rename(beiseite, konfiguration);
+                server.startServer();
+                zurueck.start();
+                schritt = Zurueck;
+                return;
+            case Zurueck:
+                if (!brettAktiv || b == erstesBrett || box)
+                    return;
+                wiederDa = zurueck.elapsed();
+                toreLinks = b->LToreLinks->caption();
+                aufhoeren({});
+                return;
+            case Ende:
+                return;
+            }
+        });
+        gesamt.start();
+        treiber.start();
+        launcher.show();
+        QTRY_VERIFY_WITH_TIMEOUT(schritt == Ende && !FormKorvatSpiel, 70000);
+        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+        QVERIFY2(wiederDa < 10000, qPrintable(QString::number(wiederDa)));
+        QCOMPARE(launcherBoxen.size(), 1);
+        QVERIFY(!launcher.getrennt());
+        QCOMPARE(toreLinks, QStringLiteral("1"));   // the new board shows the game
     }
 
     void infoOpensTheInformationWindow()
