@@ -55,6 +55,32 @@ int kindPlatzierung(int argc, char** argv)
     return 0;
 }
 
+// Child process on a real X server of separate screens: the launcher and one scoreboard, each
+// with the index of the screen its window is on and its place there.
+int kindXBildschirme(int argc, char** argv)
+{
+    KorvatApplication app(argc, argv);
+    KorvatApplication::setApplicationName(QStringLiteral("Tavlux"));
+    dialogseam::enable();
+    Installation::setCurrent(Installation::load(QString::fromLocal8Bit(argv[2])));
+    TDMTavlux dm;
+    TFormTavlux launcher({QStringLiteral("warten")});
+    launcher.show();
+    if (!QTest::qWaitForWindowExposed(&launcher))
+        return 1;
+    auto bildschirm = [](QWidget* w) { return QGuiApplication::screens().indexOf(w->windowHandle()->screen()); };
+    std::printf("launcher %lld %s\n", qlonglong(bildschirm(&launcher)), qPrintable(rechteck(launcher.frameGeometry())));
+    {
+        TFormKorvatSpiel brett(&launcher);
+        brett.show();
+        if (!QTest::qWaitForWindowExposed(&brett))
+            return 1;
+        std::printf("brett %lld %s\n", qlonglong(bildschirm(&brett)), qPrintable(rechteck(brett.geometry())));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 }
 
 class TestTavluxLauncher : public QObject {
@@ -422,12 +448,39 @@ private slots:
         else
             QCOMPARE(zeilen.value("box"), QStringList{QStringLiteral("nachricht|Tavlux|") + meldung});
     }
+
+    // Two monitors that are two X screens: the launcher sits on the second, as the board does,
+    // not over the scorer's main window on the first.
+    void onTheSecondOfTwoXScreens()
+    {
+        tavluxtest::XBildschirme x("1920x1080,1920x1080");
+        QVERIFY2(!x.display().isEmpty(), "Xvfb did not start");
+        testsupport::TestDatabase t;
+        QTemporaryDir ordner;
+        testsupport::TestServer::instance().installation(ordner.path(), t.connection()).save();
+
+        QProcess kind;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+        kind.setProcessEnvironment(env);
+        kind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        kind.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--x-bildschirme"), ordner.path()});
+        QVERIFY(kind.waitForFinished(60000));
+        QCOMPARE(kind.exitCode(), 0);
+        const QStringList zeilen = QString::fromUtf8(kind.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Each X screen counts from its own corner.
+        QCOMPARE(zeilen, QStringList({"launcher 1 200 100 1520 880", "brett 1 0 0 1920 1080"}));
+    }
 };
 
 int main(int argc, char** argv)
 {
     if (argc >= 4 && qstrcmp(argv[1], "--platzierung") == 0)
         return kindPlatzierung(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--x-bildschirme") == 0)
+        return kindXBildschirme(argc, argv);
     tavluxtest::plattformEinrichten("1920x1080");
     KorvatApplication app(argc, argv);
     KorvatApplication::setApplicationName(QStringLiteral("Tavlux"));
