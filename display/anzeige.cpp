@@ -159,10 +159,10 @@ void TFormTavlux::Aktiviert()
 
 void TFormTavlux::Verbindungsverlust()
 {
-    if (m_getrennt)
-        return;
     m_getrennt = true;
-    m_wiederholung->start();
+    // Also when the outage goes on: a launcher hidden meanwhile has stopped its attempts.
+    if (!m_wiederholung->isActive())
+        m_wiederholung->start();
 }
 
 void TFormTavlux::Verbunden()

@@ -377,6 +377,46 @@ private slots:
         QCOMPARE(toreLinks, QStringLiteral("1"));   // the new board shows the game
     }
 
+    // Started while the database cannot be opened: said once, also after the launcher was hidden
+    // for a while and shown again; it goes on trying and opens the board once the database opens.
+    void withoutArgumentsTheBoardOpensOnceTheDatabaseOpens()
+    {
+        Umgebung u;
+        spielVorbereiten(u);
+        u.dm.IBDBKorvat.close();
+        const Installation normal = Installation::current();
+        Installation daneben = normal;
+        daneben.localDatabase += QStringLiteral(".fehlt");
+        Installation::setCurrent(daneben);
+        TFormTavlux launcher({});
+        launcher.show();
+        QCOMPARE(dialogseam::shown().size(), 1);
+        QVERIFY(launcher.getrennt());
+        launcher.hide();
+        QTest::qWait(TFormKorvatSpiel::WiederholungsIntervall + 300);
+        launcher.show();
+        QTest::qWait(TFormKorvatSpiel::WiederholungsIntervall + 300);
+        QCOMPARE(dialogseam::shown().size(), 1);
+        QVERIFY(!FormKorvatSpiel);
+
+        QString toreLinks;
+        QTimer treiber;
+        treiber.setInterval(20);
+        connect(&treiber, &QTimer::timeout, this, [&] {
+            TFormKorvatSpiel* b = FormKorvatSpiel;
+            if (!b || !b->isVisible() || !b->aktiv() || !toreLinks.isEmpty())
+                return;
+            toreLinks = b->LToreLinks->caption();
+            launcher.hide();   // ends the cycle
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        treiber.start();
+        Installation::setCurrent(normal);
+        QTRY_VERIFY_WITH_TIMEOUT(!toreLinks.isEmpty() && !FormKorvatSpiel, 2 * TFormKorvatSpiel::WiederholungsIntervall);
+        QCOMPARE(toreLinks, QStringLiteral("1"));
+        QCOMPARE(dialogseam::shown().size(), 1);
+    }
+
     void infoOpensTheInformationWindow()
     {
         Umgebung u;
