@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 
 TFensterAktivierung::TFensterAktivierung(QWidget* fenster, std::function<void()> aktivieren,
                                          std::function<void()> deaktivieren)
@@ -51,6 +52,8 @@ void TFensterAktivierung::gezeigt(QWidget* w)
     if (!m_fenster->isVisible() || m_darueber.contains(w))
         return;
     m_darueber.append(w);
+    if (m_inAktivierung)
+        m_vonAktivierung.append(w);
     if (m_aktiv)
         deaktivieren();
 }
@@ -63,6 +66,7 @@ void TFensterAktivierung::verborgen(QWidget* w)
             deaktivieren();
         return;
     }
+    m_vonAktivierung.removeAll(w);
     if (!m_darueber.removeAll(w))
         return;
     if (!m_pruefungAnstehend) {
@@ -89,8 +93,26 @@ void TFensterAktivierung::pruefen()
 void TFensterAktivierung::aktivieren()
 {
     m_aktiv = true;
-    if (m_onAktivieren)
+    if (!m_onAktivieren)
+        return;
+    // A box the steps open runs its own loop inside this call.
+    const bool zuvor = std::exchange(m_inAktivierung, true);
+    try {
         m_onAktivieren();
+    } catch (...) {
+        m_inAktivierung = zuvor;
+        throw;
+    }
+    m_inAktivierung = zuvor;
+}
+
+QList<QWidget*> TFensterAktivierung::vonAktivierungGeoeffnet() const
+{
+    QList<QWidget*> offen;
+    for (const QPointer<QWidget>& w : m_vonAktivierung)
+        if (w && w->isVisible())
+            offen.append(w.data());
+    return offen;
 }
 
 void TFensterAktivierung::deaktivieren()

@@ -18,6 +18,9 @@ public:
     ~TFensterAktivierung() override;
 
     bool aktiv() const { return m_aktiv; }
+    // The windows its activation steps opened (the box of a failed activation), while they are
+    // open; the window closes them when what they report is over.
+    QList<QWidget*> vonAktivierungGeoeffnet() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,5 +36,7 @@ private:
     std::function<void()> m_onAktivieren, m_onDeaktivieren;
     bool m_aktiv = false;
     bool m_pruefungAnstehend = false;
+    bool m_inAktivierung = false;
     QList<QPointer<QWidget>> m_darueber;   // windows of the program opened over it, not yet closed
+    QList<QPointer<QWidget>> m_vonAktivierung;
 };

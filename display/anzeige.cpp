@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <stdexcept>
 
 TFormTavlux* FormTavlux = nullptr;
@@ -56,14 +58,23 @@ TFormTavlux::TFormTavlux(const QStringList& arguments, QWidget* parent)
     Info->setObjectName(QStringLiteral("Info"));
     connect(Info, &QAction::triggered, this, [this] { InfoClick(); });
 
+    // Keeps firing inside a modal box's event loop, so the box of the failed activation does not
+    // stop it.
+    m_wiederholung = new QTimer(this);
+    m_wiederholung->setObjectName(QStringLiteral("Wiederholung"));
+    m_wiederholung->setInterval(TFormKorvatSpiel::WiederholungsIntervall);
+    connect(m_wiederholung, &QTimer::timeout, this, [this] { Wiederholen(); });
+
     // 1. The client library comes with the system here; nothing to point at.
     // 2.
     ServerStarten();
-    // 3.
+    // 3. On that monitor's own screen, not only at its coordinates: where each monitor is a
+    // screen of its own, a window made on the first stays there wherever it is moved.
+    if (QScreen* monitor = Monitor())
+        setScreen(monitor);
     Platzieren();
 
-    m_aktivierung = new TFensterAktivierung(
-        this, [this] { AktivierungAusfuehren([this] { FormActivate(); }, m_letzterAktivierungsfehler); }, {});
+    m_aktivierung = new TFensterAktivierung(this, [this] { Aktiviert(); }, {});
 }
 
 TFormTavlux::~TFormTavlux()
@@ -107,14 +118,85 @@ void TFormTavlux::showEvent(QShowEvent* event)
     QMetaObject::invokeMethod(this, [this] { Platzieren(); }, Qt::QueuedConnection);
 }
 
-QRect TFormTavlux::Platzierung()
+QScreen* TFormTavlux::Monitor()
 {
     const QList<QScreen*> monitore = QGuiApplication::screens();
-    QScreen* monitor = monitore.size() >= 2 ? monitore.at(1) : QGuiApplication::primaryScreen();
+    return monitore.size() >= 2 ? monitore.at(1) : QGuiApplication::primaryScreen();
+}
+
+QRect TFormTavlux::Platzierung()
+{
+    QScreen* monitor = Monitor();
     if (!monitor)
         return QRect(200, 100, 800, 600);
     const QRect g = monitor->geometry();
     return QRect(g.left() + 200, g.top() + 100, g.width() - 400, g.height() - 200);
+}
+
+void TFormTavlux::Aktiviert()
+{
+    AktivierungAusfuehren(
+        [this] {
+            try {
+                FormActivate();
+            } catch (...) {
+                // Started without arguments nobody may be at the hall computer to open the
+                // scoreboard again: a database that cannot be reached (the connection stays
+                // closed) is tried again until it answers, and said once, however often the
+                // launcher becomes active meanwhile. Any other failure is reported as it comes.
+                if (!m_argumente.isEmpty() || !DMTavlux || DMTavlux->IBDBKorvat.connected())
+                    throw;
+                const bool gemeldet = m_getrennt;
+                Verbindungsverlust();
+                if (gemeldet)
+                    return;
+                throw;
+            }
+            Verbunden();
+        },
+        m_letzterAktivierungsfehler);
+}
+
+void TFormTavlux::Verbindungsverlust()
+{
+    m_getrennt = true;
+    // Also when the outage goes on: a launcher hidden meanwhile has stopped its attempts.
+    if (!m_wiederholung->isActive())
+        m_wiederholung->start();
+}
+
+void TFormTavlux::Verbunden()
+{
+    if (!m_getrennt)
+        return;
+    m_getrennt = false;
+    m_wiederholung->stop();
+    // The box says the database cannot be reached; it can, so the box goes. Its closing makes
+    // the launcher active again, and the activation opens the scoreboard.
+    for (QWidget* box : m_aktivierung->vonAktivierungGeoeffnet()) {
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->reject();
+        else
+            box->close();
+    }
+}
+
+void TFormTavlux::Wiederholen()
+{
+    if (!m_getrennt || !isVisible()) {
+        m_wiederholung->stop();
+        return;
+    }
+    // Only the connection: the scoreboard is opened by the activation, never from inside the
+    // loop of a box that is still closing.
+    try {
+        DMTavlux->IBDBKorvat.open();
+    } catch (...) {
+        return;   // still out of reach; said already
+    }
+    Verbunden();
+    if (m_aktivierung->aktiv())
+        Aktiviert();   // no window over it that would activate it by closing
 }
 
 void TFormTavlux::FormActivate()

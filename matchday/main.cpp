@@ -1,18 +1,12 @@
 // KorvatSpiel, the matchday program at the scorer's table.
 #include "common/defaulthandler.h"
 #include "common/dialogseam.h"
+#include "common/signalende.h"
 #include "matchday/amethyst.h"
 #include "matchday/dmkospiel.h"
 #include "matchday/kospiel.h"
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTextStream>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <fcntl.h>
-#include <ibase.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,53 +18,8 @@ bool meldungenProtokollieren()
     return qEnvironmentVariable("KORVATSPIEL_MELDUNGEN") == QLatin1String("stdout");
 }
 
-int g_signalRohr[2] = {-1, -1};
-
-void beiSignal(int)
-{
-    const int fehler = errno;
-    const char c = 1;
-    (void)!::write(g_signalRohr[1], &c, 1);
-    errno = fehler;
-}
-
-// The database client library reacts to SIGTERM as well: it would shut every connection down
-// from a thread of its own while the program still works on them. The program ends itself.
-int keinDatenbankEndeBeiSignal(const int grund, const int, void*)
-{
-    return grund == fb_shutrsn_signal ? 1 : 0;
-}
-
-// SIGTERM (a system shutdown) and SIGINT end the program as "Beenden" does: the handler only writes to a
-// pipe, and the main window is closed on the user-interface thread. A modal window open over it
-// (a game, a dialog) has its own event loop; every loop ends, so the program ends all the same.
-// Installed before the main window exists: its creation may already wait in a box.
+// The main window, once it is made; a signal before that ends the program without it.
 QPointer<TFormKorvatSpiel> g_hauptfenster;
-bool g_signalEmpfangen = false;
-
-void beendenBeiSignal(QCoreApplication& app)
-{
-    if (::pipe2(g_signalRohr, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    ISC_STATUS_ARRAY status{};
-    fb_shutdown_callback(status, keinDatenbankEndeBeiSignal, fb_shut_confirmation, nullptr);
-    auto* melder = new QSocketNotifier(g_signalRohr[0], QSocketNotifier::Read, &app);
-    QObject::connect(melder, &QSocketNotifier::activated, &app, [] {
-        char c;
-        while (::read(g_signalRohr[0], &c, 1) > 0) {
-        }
-        g_signalEmpfangen = true;
-        if (g_hauptfenster)
-            g_hauptfenster->BeendenClick();
-        QCoreApplication::exit(0);
-    });
-    struct sigaction sa {};
-    sa.sa_handler = beiSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);   // Ctrl+C in the terminal that started it, the same way
-}
 
 void schreibeMeldungen()
 {
@@ -94,11 +43,15 @@ int main(int argc, char* argv[])
 
     SetzeStilAmethystKamri();
 
-    beendenBeiSignal(app);
+    // A signal ends the program as "Beenden" does.
+    BeendenBeiSignal(app, [] {
+        if (g_hauptfenster)
+            g_hauptfenster->BeendenClick();
+    });
 
     // The main window first (its creation needs no database), then the data module.
     auto* hauptfenster = new TFormKorvatSpiel;
-    if (hauptfenster->Beendet() || g_signalEmpfangen) {
+    if (hauptfenster->Beendet() || SignalEmpfangen()) {
         delete hauptfenster;
         schreibeMeldungen();
         return 0;

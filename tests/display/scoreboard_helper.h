@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 #include <cstdio>
@@ -55,6 +56,45 @@ inline void plattformEinrichten(const QByteArray& bildschirme)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + bildschirmKonfiguration(bildschirme));
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
+
+// A real X server with two or more screens, each an X screen of its own ("1920x1080,1920x1080"):
+// there a window lands on the screen it was made on, wherever it is moved, so a window that only
+// takes the coordinates of another screen stays where it is. display() is empty when the server
+// could not be started.
+class XBildschirme {
+public:
+    explicit XBildschirme(const QByteArray& bildschirme)
+    {
+        QStringList argumente;
+        int i = 0;
+        for (const QByteArray& b : bildschirme.split(','))
+            argumente << QStringLiteral("-screen") << QString::number(i++) << QString::fromLatin1(b + "x24");
+        // The server picks a free display itself and names it on standard output once it is ready.
+        argumente << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-displayfd")
+                  << QStringLiteral("1");
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start(QStringLiteral("Xvfb"), argumente);
+        if (!m_server.waitForStarted(10000))
+            return;
+        QByteArray nummer;
+        while (!nummer.contains('\n') && m_server.state() == QProcess::Running && m_server.waitForReadyRead(10000))
+            nummer += m_server.readAllStandardOutput();
+        if (nummer.contains('\n'))
+            m_display = QStringLiteral(":") + QString::fromLatin1(nummer.trimmed());
+    }
+    ~XBildschirme()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
 
 // A picture of one colour, as PNG or JPEG data.
 inline QByteArray bild(const QColor& farbe, const char* format, QSize groesse = {64, 64})

@@ -1,13 +1,19 @@
 // Tavlux's start-up: the picture-format test of the data module, the launcher with its button
 // and menus, the database opened at its activation, the scoreboard opened at once and again after
-// every Esc when started without arguments, and the placement on one, two or three screens (each
-// screen setup in a process of its own, since the platform reads its screens at start).
+// every Esc when started without arguments, also after an Esc during an outage (the launcher
+// brings it back by itself once the database answers), and the placement on one, two or three
+// screens (each screen setup in a process of its own, since the platform reads its screens at
+// start).
 #include "common/info.h"
+#include "common/mifehler.h"
 #include "display/anzeige.h"
+#include "platform/dbserver.h"
 #include "tests/display/scoreboard_helper.h"
 #include <QAction>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -45,6 +51,32 @@ int kindPlatzierung(int argc, char** argv)
     }
     for (const dialogseam::Shown& s : dialogseam::shown())
         std::printf("box %s|%s|%s\n", qPrintable(s.kind), qPrintable(s.caption), qPrintable(s.text));
+    std::fflush(stdout);
+    return 0;
+}
+
+// Child process on a real X server of separate screens: the launcher and one scoreboard, each
+// with the index of the screen its window is on and its place there.
+int kindXBildschirme(int argc, char** argv)
+{
+    KorvatApplication app(argc, argv);
+    KorvatApplication::setApplicationName(QStringLiteral("Tavlux"));
+    dialogseam::enable();
+    Installation::setCurrent(Installation::load(QString::fromLocal8Bit(argv[2])));
+    TDMTavlux dm;
+    TFormTavlux launcher({QStringLiteral("warten")});
+    launcher.show();
+    if (!QTest::qWaitForWindowExposed(&launcher))
+        return 1;
+    auto bildschirm = [](QWidget* w) { return QGuiApplication::screens().indexOf(w->windowHandle()->screen()); };
+    std::printf("launcher %lld %s\n", qlonglong(bildschirm(&launcher)), qPrintable(rechteck(launcher.frameGeometry())));
+    {
+        TFormKorvatSpiel brett(&launcher);
+        brett.show();
+        if (!QTest::qWaitForWindowExposed(&brett))
+            return 1;
+        std::printf("brett %lld %s\n", qlonglong(bildschirm(&brett)), qPrintable(rechteck(brett.geometry())));
+    }
     std::fflush(stdout);
     return 0;
 }
@@ -205,6 +237,186 @@ private slots:
         QVERIFY(!FormKorvatSpiel);
     }
 
+    // The server killed and unable to start (its configuration is gone), Esc on the board: the
+    // launcher's open fails and is said once, in the real box, also when the box is closed by
+    // hand and the launcher becomes active again. Once the server runs again the launcher gets
+    // through by itself: the box goes and the board is back, following the game.
+    void withoutArgumentsTheBoardComesBackAfterEscDuringAnOutage_data()
+    {
+        QTest::addColumn<bool>("vonHand");
+        QTest::newRow("the box left open") << false;
+        QTest::newRow("the box closed by hand") << true;
+    }
+    void withoutArgumentsTheBoardComesBackAfterEscDuringAnOutage()
+    {
+        QFETCH(bool, vonHand);
+        Umgebung u;
+        spielVorbereiten(u);
+        testsupport::TestServer& server = testsupport::TestServer::instance();
+        const QString konfiguration = QDir(server.root()).filePath(QStringLiteral("firebird.conf"));
+        const QString beiseite = konfiguration + QStringLiteral(".beiseite");
+        struct Aufraeumen {
+            QString k, b;
+            ~Aufraeumen()
+            {
+                dialogseam::enable(true);
+                if (QFile::exists(b))
+                    QFile::rename(b, k);
+                testsupport::TestServer::instance().startServer();
+            }
+        } aufraeumen{konfiguration, beiseite};
+        dialogseam::enable(false);   // the real boxes
+
+        TFormTavlux launcher({});
+        // What the test does while a modal window is open runs from here, inside its loop; the
+        // cycle of boards ends once the launcher is hidden, and only then does the test go on.
+        enum Schritt { BrettOffen, Ausfall, BrettBoxZu, Esc, LauncherBox, Versuche, Zurueck, Ende };
+        Schritt schritt = BrettOffen;
+        QString fehler;   // what went wrong, with the step
+        QPointer<TFormKorvatSpiel> erstesBrett;
+        QStringList launcherBoxen;   // the texts of the launcher's boxes that came up
+        QSet<QMessageBox*> gesehen;
+        QElapsedTimer gesamt, boxOffen, zurueck;
+        qint64 wiederDa = -1;
+        QString toreLinks;
+        QTimer treiber;
+        treiber.setInterval(20);
+        auto aufhoeren = [&](const QString& warum) {
+            if (!warum.isEmpty() && fehler.isEmpty())
+                fehler = QStringLiteral("step %1: %2").arg(int(schritt)).arg(warum);
+            schritt = Ende;
+            launcher.hide();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    d->reject();
+        };
+        connect(&treiber, &QTimer::timeout, this, [&] {
+            if (schritt == Ende)
+                return;
+            QMessageBox* box = nullptr;
+            TFormFehler* brettBox = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible())
+                    box = m;
+                if (auto* f = qobject_cast<TFormFehler*>(w); f && f->isVisible())
+                    brettBox = f;
+            }
+            if (box && !gesehen.contains(box)) {
+                gesehen.insert(box);
+                launcherBoxen << box->text();
+            }
+            TFormKorvatSpiel* b = FormKorvatSpiel;
+            const bool brettAktiv = b && b->isVisible() && b->aktiv();
+            if (gesamt.elapsed() > 60000)
+                return aufhoeren(QStringLiteral("timed out"));
+            switch (schritt) {
+            case BrettOffen:
+                if (!brettAktiv)
+                    return;
+                erstesBrett = b;
+                b->IBEventsKorvatSpiel->setPingInterval(300);
+                if (!QFile::rename(konfiguration, beiseite))
+                    return aufhoeren(QStringLiteral("the configuration could not be moved"));
+                server.killServer();
+                schritt = Ausfall;
+                return;
+            case Ausfall:   // the board says so in its own box
+                if (!brettBox)
+                    return;
+                brettBox->BitBtnAbbrechen->click();
+                schritt = BrettBoxZu;
+                return;
+            case BrettBoxZu:
+                if (brettAktiv && b->getrennt())
+                    schritt = Esc;
+                return;
+            case Esc:
+                QTest::keyClick(b, Qt::Key_Escape);
+                schritt = LauncherBox;
+                return;
+            case LauncherBox:
+                if (!box)
+                    return;
+                if (FormKorvatSpiel || !launcher.getrennt())
+                    return aufhoeren(QStringLiteral("a board with the box, or no outage"));
+                if (vonHand)
+                    box->reject();
+                boxOffen.start();
+                schritt = Versuche;
+                return;
+            case Versuche:   // the box stays open; the attempts go on behind it without a word
+                if (boxOffen.elapsed() < 2 * TFormKorvatSpiel::WiederholungsIntervall + 500)
+                    return;
+                if (bool(box) == vonHand || FormKorvatSpiel || !launcher.getrennt())
+                    return aufhoeren(QStringLiteral("the box went or came, or a board came while the server was dead"));
+                // The server can run again; the matchday program's connect handler starts it.
+                QFile::rename(beiseite, konfiguration);
+                server.startServer();
+                zurueck.start();
+                schritt = Zurueck;
+                return;
+            case Zurueck:
+                if (!brettAktiv || b == erstesBrett || box)
+                    return;
+                wiederDa = zurueck.elapsed();
+                toreLinks = b->LToreLinks->caption();
+                aufhoeren({});
+                return;
+            case Ende:
+                return;
+            }
+        });
+        gesamt.start();
+        treiber.start();
+        launcher.show();
+        QTRY_VERIFY_WITH_TIMEOUT(schritt == Ende && !FormKorvatSpiel, 70000);
+        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+        QVERIFY2(wiederDa < 10000, qPrintable(QString::number(wiederDa)));
+        QCOMPARE(launcherBoxen.size(), 1);
+        QVERIFY(!launcher.getrennt());
+        QCOMPARE(toreLinks, QStringLiteral("1"));   // the new board shows the game
+    }
+
+    // Started while the database cannot be opened: said once, also after the launcher was hidden
+    // for a while and shown again; it goes on trying and opens the board once the database opens.
+    void withoutArgumentsTheBoardOpensOnceTheDatabaseOpens()
+    {
+        Umgebung u;
+        spielVorbereiten(u);
+        u.dm.IBDBKorvat.close();
+        const Installation normal = Installation::current();
+        Installation daneben = normal;
+        daneben.localDatabase += QStringLiteral(".fehlt");
+        Installation::setCurrent(daneben);
+        TFormTavlux launcher({});
+        launcher.show();
+        QCOMPARE(dialogseam::shown().size(), 1);
+        QVERIFY(launcher.getrennt());
+        launcher.hide();
+        QTest::qWait(TFormKorvatSpiel::WiederholungsIntervall + 300);
+        launcher.show();
+        QTest::qWait(TFormKorvatSpiel::WiederholungsIntervall + 300);
+        QCOMPARE(dialogseam::shown().size(), 1);
+        QVERIFY(!FormKorvatSpiel);
+
+        QString toreLinks;
+        QTimer treiber;
+        treiber.setInterval(20);
+        connect(&treiber, &QTimer::timeout, this, [&] {
+            TFormKorvatSpiel* b = FormKorvatSpiel;
+            if (!b || !b->isVisible() || !b->aktiv() || !toreLinks.isEmpty())
+                return;
+            toreLinks = b->LToreLinks->caption();
+            launcher.hide();   // ends the cycle
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        treiber.start();
+        Installation::setCurrent(normal);
+        QTRY_VERIFY_WITH_TIMEOUT(!toreLinks.isEmpty() && !FormKorvatSpiel, 2 * TFormKorvatSpiel::WiederholungsIntervall);
+        QCOMPARE(toreLinks, QStringLiteral("1"));
+        QCOMPARE(dialogseam::shown().size(), 1);
+    }
+
     void infoOpensTheInformationWindow()
     {
         Umgebung u;
@@ -276,12 +488,39 @@ private slots:
         else
             QCOMPARE(zeilen.value("box"), QStringList{QStringLiteral("nachricht|Tavlux|") + meldung});
     }
+
+    // Two monitors that are two X screens: the launcher sits on the second, as the board does,
+    // not over the scorer's main window on the first.
+    void onTheSecondOfTwoXScreens()
+    {
+        tavluxtest::XBildschirme x("1920x1080,1920x1080");
+        QVERIFY2(!x.display().isEmpty(), "Xvfb did not start");
+        testsupport::TestDatabase t;
+        QTemporaryDir ordner;
+        testsupport::TestServer::instance().installation(ordner.path(), t.connection()).save();
+
+        QProcess kind;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+        kind.setProcessEnvironment(env);
+        kind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        kind.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--x-bildschirme"), ordner.path()});
+        QVERIFY(kind.waitForFinished(60000));
+        QCOMPARE(kind.exitCode(), 0);
+        const QStringList zeilen = QString::fromUtf8(kind.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Each X screen counts from its own corner.
+        QCOMPARE(zeilen, QStringList({"launcher 1 200 100 1520 880", "brett 1 0 0 1920 1080"}));
+    }
 };
 
 int main(int argc, char** argv)
 {
     if (argc >= 4 && qstrcmp(argv[1], "--platzierung") == 0)
         return kindPlatzierung(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--x-bildschirme") == 0)
+        return kindXBildschirme(argc, argv);
     tavluxtest::plattformEinrichten("1920x1080");
     KorvatApplication app(argc, argv);
     KorvatApplication::setApplicationName(QStringLiteral("Tavlux"));

@@ -1,0 +1,23 @@
+#pragma once
+#include <functional>
+
+class QCoreApplication;
+
+// SIGTERM (a system shutdown, or the other program ending this one) and SIGINT (Ctrl+C in the
+// terminal that started it) end the program as its own end command does. The signal handler
+// only writes to a pipe; on the user-interface thread programmende runs (the program's end step,
+// such as closing its main window), then every event loop ends, also those of modal windows and
+// boxes open at that moment, so the program ends with code 0 whatever it was showing.
+//
+// The database client library reacts to SIGTERM as well: it would shut every connection down
+// from a thread of its own while the program still works on them. That shutdown is refused; the
+// program ends itself.
+//
+// Install once, after the application object exists and before the first window is made: its
+// creation may already wait in a box.
+void BeendenBeiSignal(QCoreApplication& app, std::function<void()> programmende);
+
+// Whether a signal has been dealt with. A program that ran a modal loop before its main event
+// loop (a box during the creation of its main window) must not start that loop then: the end was
+// asked for already.
+bool SignalEmpfangen();
