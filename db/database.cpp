@@ -3,16 +3,94 @@
 #include "db/fb.h"
 #include "db/transaction.h"
 #include <ibase.h>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 using namespace Firebird;
 
 namespace db {
+
+// One thread that runs the queued calls in order; it ends once the queue is empty after its owner
+// has said so.
+struct Database::Hintergrund {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> auftraege;
+    bool beschaeftigt = false;
+    bool ende = false;
+    std::thread thread{[this] { laufen(); }};   // last: everything above is ready when it starts
+
+    ~Hintergrund()
+    {
+        {
+            std::lock_guard lock(mutex);
+            ende = true;
+        }
+        cv.notify_all();
+        thread.join();
+    }
+
+    void anstellen(std::function<void()> f)
+    {
+        {
+            std::lock_guard lock(mutex);
+            auftraege.push_back(std::move(f));
+        }
+        cv.notify_all();
+    }
+
+    void warten()
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [this] { return auftraege.empty() && !beschaeftigt; });
+    }
+
+    void laufen()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            cv.wait(lock, [this] { return ende || !auftraege.empty(); });
+            if (auftraege.empty())
+                return;
+            std::function<void()> f = std::move(auftraege.front());
+            auftraege.pop_front();
+            beschaeftigt = true;
+            lock.unlock();
+            try {
+                f();
+            } catch (...) {
+            }
+            f = nullptr;   // what it holds goes here, not under the lock
+            lock.lock();
+            beschaeftigt = false;
+            cv.notify_all();
+        }
+    }
+};
+
+Database::Database() = default;
 
 Database::~Database()
 {
     for (Transaction* t : m_transactions)
         t->m_db = nullptr;
     try { close(); } catch (const Error&) {}
+    m_hintergrund.reset();   // runs what is still queued (it needs no attachment any more)
+}
+
+void Database::imHintergrund(std::function<void()> f)
+{
+    if (!m_hintergrund)
+        m_hintergrund = std::make_unique<Hintergrund>();
+    m_hintergrund->anstellen(std::move(f));
+}
+
+void Database::hintergrundAbwarten()
+{
+    if (m_hintergrund)
+        m_hintergrund->warten();
 }
 
 void Database::open()
@@ -63,6 +141,7 @@ void Database::close(const Error* lostBy)
         listener.second(lostBy);
     for (Transaction* t : m_transactions)
         t->abandon();
+    hintergrundAbwarten();   // nothing queued may meet the attachment detached
     IAttachment* att = m_attachment;
     m_attachment = nullptr;
     try {

@@ -2,6 +2,7 @@
 #include "db/error.h"
 #include <QString>
 #include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ class Transaction;
 // after it was closed; beforeConnect runs before every connect so the owner can set the path.
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -53,6 +54,17 @@ public:
     void addCloseListener(const void* key, CloseListener f) { m_closeListeners.emplace_back(key, std::move(f)); }
     void removeCloseListener(const void* key) { std::erase_if(m_closeListeners, [key](const auto& l) { return l.first == key; }); }
 
+    // Runs f on the connection's own background thread, after what is queued there already, so a
+    // call that may wait on the server (a liveness check, the cancel of an event request) never
+    // holds the thread that owns the connection; calls on one attachment from two threads take
+    // turns in the client library. f must not throw. Closing the connection first waits until
+    // everything queued has run, so f may use the attachment of the moment it was queued; that
+    // wait is never longer than the detach after it would wait on the server itself.
+    void imHintergrund(std::function<void()> f);
+    // Waits until what is queued there has run: a call that must come after it (an event request
+    // after the cancel of the one before) and will wait on the server anyway.
+    void hintergrundAbwarten();
+
     // Opens the connection when it is closed and returns the attachment.
     Firebird::IAttachment* attachment();
 
@@ -72,6 +84,8 @@ private:
     Firebird::IAttachment* m_attachment = nullptr;
     std::set<Transaction*> m_transactions;
     std::vector<std::pair<const void*, CloseListener>> m_closeListeners;
+    struct Hintergrund;
+    std::unique_ptr<Hintergrund> m_hintergrund;   // started at the first use
 };
 
 }

@@ -119,6 +119,7 @@ void Events::registerEvents()
     m_request = buildBlock(m_names);
     m_baselinePending = true;
     m_registered = true;
+    ++m_registration;
     try {
         queue();
     } catch (...) {
@@ -144,18 +145,37 @@ void Events::ping()
         m_ping->stop();
         return;
     }
-    try {
-        Firebird::IAttachment* att = m_db.attachment();
-        fb::call([&](ThrowStatusWrapper& st) { att->ping(&st); });
-    } catch (const Error& e) {
-        lost(e.message());
-    }
+    if (m_pinging)
+        return;   // the server has not answered the last one yet
+    m_pinging = true;
+    IAttachment* att = m_db.attachment();
+    m_db.imHintergrund([att, shared = m_shared, registration = m_registration] {
+        bool answered = true;
+        QString failure;
+        try {
+            fb::call([&](ThrowStatusWrapper& st) { att->ping(&st); });
+        } catch (const Error& e) {
+            answered = false;
+            failure = e.message();
+        }
+        std::lock_guard lock(shared->mutex);
+        if (Events* owner = shared->owner)
+            QMetaObject::invokeMethod(
+                owner, [owner, registration, answered, failure] { owner->pinged(registration, answered, failure); },
+                Qt::QueuedConnection);
+    });
+}
+
+void Events::pinged(quint64 registration, bool answered, const QString& failure)
+{
+    m_pinging = false;
+    if (!answered && m_registered && registration == m_registration)
+        lost(failure);
 }
 
 void Events::lost(const QString& message)
 {
-    m_registered = false;
-    m_ping->stop();
+    unregisterEvents();
     try { m_db.close(); } catch (const Error&) {}   // a broken connection is reopened by the next use
     emit error(message);
 }
@@ -165,6 +185,7 @@ void Events::unregisterEvents()
     if (!m_registered)
         return;
     m_registered = false;
+    ++m_registration;
     m_ping->stop();
     cancel();
 }
@@ -173,6 +194,9 @@ void Events::queue()
 {
     ++m_generation;
     IAttachment* att = m_db.attachment();
+    // The cancel of the request before goes first, as it did when it was made here; the request
+    // below waits on the server just as long.
+    m_db.hintergrundAbwarten();
     auto* cb = new Callback(m_shared, m_generation);
     try {
         fb::call([&](ThrowStatusWrapper& st) {
@@ -193,12 +217,15 @@ void Events::cancel()
     m_handle = nullptr;
     if (!handle)
         return;
-    try {
-        fb::call([&](ThrowStatusWrapper& st) { handle->cancel(&st); });
-    } catch (const Error&) {
-        // The request may have fired already or the connection is gone; nothing is left to cancel.
-        handle->release();
-    }
+    // The cancel asks the server; a server that hangs must not hold the owner's thread for it.
+    m_db.imHintergrund([handle] {
+        try {
+            fb::call([&](ThrowStatusWrapper& st) { handle->cancel(&st); });
+        } catch (const Error&) {
+            // The request may have fired already or the connection is gone; nothing is left to cancel.
+            handle->release();
+        }
+    });
 }
 
 void Events::delivered(quint64 generation, const QByteArray& counts)

@@ -18,6 +18,12 @@ class Database;
 // A connection that dies (server gone, attachment killed) delivers nothing and says nothing, so
 // while registered the listener pings it every pingInterval; on a failure it closes the
 // connection, unregisters and emits error. Registering again reconnects.
+//
+// A server that hangs (stopped, stalled on its disk) keeps its socket open and answers nothing,
+// so a ping or a cancel waits for it as long as it hangs. Both run on the database's background
+// thread: the owner's thread goes on, a ping that has not come back is not sent again, and
+// unregistering or destroying the listener returns at once. A hang is no loss: once the server
+// answers again the request queued before it delivers as usual.
 class Events : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +48,7 @@ private:
     void cancel();
     void delivered(quint64 generation, const QByteArray& counts);
     void ping();
+    void pinged(quint64 registration, bool answered, const QString& failure);
     void lost(const QString& message);
 
     Database& m_db;
@@ -49,6 +56,8 @@ private:
     bool m_registered = false;
     bool m_baselinePending = false;
     quint64 m_generation = 0;
+    quint64 m_registration = 0;   // counts registering and unregistering: a late ping's answer is stale
+    bool m_pinging = false;       // a ping is on its way
     QByteArray m_request;   // event parameter block with the last counts seen
     std::shared_ptr<Shared> m_shared;
     void* m_handle = nullptr;   // Firebird::IEvents*

@@ -60,6 +60,13 @@ QString zeitText(std::int32_t minuten, std::int32_t sekunden)
            + QString::number(sekunden);
 }
 
+// A countdown length from a row outside the data model (negative, or beyond 31 bits of
+// milliseconds, more than 35791 minutes) is cut to the model: the clock neither fails nor counts up.
+std::uint32_t begrenzt(qint64 ms)
+{
+    return static_cast<std::uint32_t>(std::clamp<qint64>(ms, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
 // The fonts the layouts were drawn with, on this system's metric-compatible faces.
 void schriftenEinrichten()
 {
@@ -718,9 +725,7 @@ void TFormKorvatSpiel::HoleTore()
     // 9.
     SetzeAnzeigeMannschaftenNamen();
     // 10.
-    Sekunden = IBQTore.integer(QStringLiteral("sekunden"));
-    Minuten = IBQTore.integer(QStringLiteral("minuten"));
-    LZeit->setCaption(zeitText(Minuten, Sekunden));
+    GespeicherteZeit();
     UhrAusZeile();
     // 11.
     Teamgrafik(QStringLiteral("Grafik-Links"), GrafikLinks, IBQGrafikLinks, Tore(QStringLiteral("mannschaft") + links));
@@ -864,10 +869,10 @@ void TFormKorvatSpiel::Schliessen1Click() { close(); }
 
 void TFormKorvatSpiel::ZeitStarten()
 {
-    Sekunden = Sekunden + 1;
-    // A row outside the data model (negative, or beyond 31 bits) must neither fail nor count up.
-    const qint64 laenge = qint64(Minuten) * 60000 + qint64(Sekunden) * 1000;
-    Radballzeit = static_cast<std::uint32_t>(std::clamp<qint64>(laenge, 0, std::numeric_limits<std::int32_t>::max()));
+    // In 64 bits: the fields may hold anything, the largest seconds too.
+    const qint64 sekunden = qint64(Sekunden) + 1;
+    Sekunden = static_cast<std::int32_t>(std::min<qint64>(sekunden, std::numeric_limits<std::int32_t>::max()));
+    Radballzeit = begrenzt(qint64(Minuten) * 60000 + sekunden * 1000);
     Startzeit = platform::GetTickCount();
     TimerAnlegen();
     Timer->SetEnabled(true);
@@ -885,9 +890,7 @@ void TFormKorvatSpiel::Countdownschritt()
         return;
     if (Minuten <= 0 && Sekunden <= 0) {
         Timer->SetEnabled(false);
-        Minuten = 0;
-        Sekunden = 0;
-        LZeit->setCaption(zeitText(Minuten, Sekunden));
+        ZeitZeigen(0);
         return;
     }
     Restzeit();
@@ -897,10 +900,24 @@ void TFormKorvatSpiel::Restzeit()
 {
     const std::uint32_t vergangen = platform::GetTickCount() - Startzeit;
     const std::uint32_t rest = vergangen < Radballzeit ? Radballzeit - vergangen : 0;
+    ZeitZeigen(rest);
+}
+
+void TFormKorvatSpiel::ZeitZeigen(std::uint32_t ms)
+{
     // Whole remaining minutes, as the match window counts them.
-    Minuten = static_cast<std::int32_t>(rest / 60000);
-    Sekunden = static_cast<std::int32_t>(rest % 60000 / 1000);
+    Minuten = static_cast<std::int32_t>(ms / 60000);
+    Sekunden = static_cast<std::int32_t>(ms % 60000 / 1000);
     LZeit->setCaption(zeitText(Minuten, Sekunden));
+}
+
+void TFormKorvatSpiel::GespeicherteZeit()
+{
+    // The time as a countdown would start from it: a row written from outside with odd values
+    // (the largest integer as seconds, negative minutes) shows a time within the model, seconds
+    // beyond a minute carried over, never "0:2147483647".
+    ZeitZeigen(begrenzt(qint64(IBQTore.integer(QStringLiteral("minuten"))) * 60000
+                        + qint64(IBQTore.integer(QStringLiteral("sekunden"))) * 1000));
 }
 
 bool TFormKorvatSpiel::UhrAusZeile()
@@ -913,8 +930,7 @@ bool TFormKorvatSpiel::UhrAusZeile()
         // Both programs read the same tick counter; its value is 32 bits wide, so only the low
         // 32 bits of the column count. A length outside the model neither fails nor counts up.
         Startzeit = static_cast<std::uint32_t>(IBQTore.text(QStringLiteral("uhrstart")).toLongLong());
-        Radballzeit = static_cast<std::uint32_t>(
-            std::clamp<qint64>(IBQTore.integer(QStringLiteral("uhrdauer")), 0, std::numeric_limits<std::int32_t>::max()));
+        Radballzeit = begrenzt(IBQTore.integer(QStringLiteral("uhrdauer")));
         TimerAnlegen();
         Timer->SetEnabled(true);
         Restzeit();
@@ -923,9 +939,7 @@ bool TFormKorvatSpiel::UhrAusZeile()
     if (laeuft == QLatin1String("0")) {
         if (Timer)
             Timer->SetEnabled(false);
-        Sekunden = IBQTore.integer(QStringLiteral("sekunden"));
-        Minuten = IBQTore.integer(QStringLiteral("minuten"));
-        LZeit->setCaption(zeitText(Minuten, Sekunden));
+        GespeicherteZeit();
         return true;
     }
     return false;

@@ -143,6 +143,8 @@ private:
     void Verbunden();            // it is over
     void Wiederholen();
     void Restzeit();   // Minuten, Sekunden and LZeit from the running countdown
+    void ZeitZeigen(std::uint32_t ms);   // Minuten, Sekunden and LZeit for a time left
+    void GespeicherteZeit();             // the same for the time the display row stores
     void DarstellungLesen();
     const TDarstellungZeile* Suche(const QString& name) const;
     const TDarstellungZeile* Nachschlagen(const QString& name);   // inserts a row when missing

@@ -1,12 +1,32 @@
-// Database events through the real server: delivery on the UI thread, baseline, commit, cancel.
+// Database events through the real server: delivery on the UI thread, baseline, commit, cancel,
+// a connection found dead by the liveness check, and a server that hangs.
 #include "db/error.h"
 #include "db/events.h"
 #include "db/query.h"
+#include "tests/support/haltedserver.h"
 #include "tests/support/testdb.h"
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
 using testsupport::TestDatabase;
+
+namespace {
+
+// A registered listener of EvA that checks its connection every 100 ms.
+struct Gepingt {
+    explicit Gepingt(db::Database& d) : ev(d)
+    {
+        ev.setEvents({"EvA"});
+        ev.setPingInterval(100);
+        ev.registerEvents();
+    }
+    db::Events ev;
+    QSignalSpy errors{&ev, &db::Events::error};
+    QSignalSpy spy{&ev, &db::Events::eventAlert};
+};
+
+}
 
 class TestEvents : public QObject {
     Q_OBJECT
@@ -166,12 +186,10 @@ private slots:
 
     void aDeadConnectionIsReportedAndRegisteringReconnects()
     {
-        db::Events ev(t->db());
-        ev.setEvents({"EvA"});
-        ev.setPingInterval(100);
-        QSignalSpy errors(&ev, &db::Events::error);
-        QSignalSpy spy(&ev, &db::Events::eventAlert);
-        ev.registerEvents();
+        Gepingt g(t->db());
+        db::Events& ev = g.ev;
+        QSignalSpy& errors = g.errors;
+        QSignalSpy& spy = g.spy;
         db::Query me(t->db(), "select current_connection as id from rdb$database");
         me.open();
         db::Query kill(*writer, "delete from mon$attachments where mon$attachment_id = :Id");
@@ -186,6 +204,48 @@ private slots:
         post("EvA");
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(errors.count(), 1);
+    }
+
+    // A server that hangs (stopped: its socket stays open, nothing answers) holds no caller: the
+    // check waits on a thread of its own, unregistering or destroying a listener returns at once,
+    // nothing is reported as lost, and once the server runs on the listener delivers again.
+    void aHungServerHoldsNoCaller()
+    {
+        Gepingt g(t->db());
+        db::Events& ev = g.ev;
+        QSignalSpy& errors = g.errors;
+        QSignalSpy& spy = g.spy;
+        // Each on a connection of its own, as the programs have them.
+        db::Database d2, d3;
+        t->connect(d2);
+        t->connect(d3);
+        db::Events abgemeldet(d2);
+        abgemeldet.setEvents({"EvB"});
+        abgemeldet.registerEvents();
+        auto* zerstoert = new db::Events(d3);
+        zerstoert->setEvents({"EvB"});
+        zerstoert->registerEvents();
+        settle();
+        {
+            testsupport::AngehaltenerServer halt(8000);
+            QVERIFY(halt.angehalten() > 0);
+            testsupport::Takt takt;
+            QTest::qWait(1000);   // a check is under way
+            QElapsedTimer zeit;
+            zeit.start();
+            abgemeldet.unregisterEvents();
+            delete zerstoert;
+            QVERIFY2(zeit.elapsed() < 500, qPrintable(QStringLiteral("%1 ms").arg(zeit.elapsed())));
+            QTest::qWait(500);
+            QVERIFY2(takt.laengste() < 1000, qPrintable(QStringLiteral("held for %1 ms").arg(takt.laengste())));
+            QVERIFY(!halt.vomWaechter());
+            QVERIFY(ev.registered());
+            QCOMPARE(errors.count(), 0);
+        }
+        post("EvA");
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(t->db().connected());
     }
 
     void registeringOnAnUnreachableDatabaseIsAnError()

@@ -169,6 +169,47 @@ private slots:
         QVERIFY(uhr.brett->Minuten < erste);
     }
 
+    // A row written from outside with a time beyond the model is shown as a bounded time (its
+    // length cut to 0 to 31 bits of milliseconds, the seconds within the minute), and a start from
+    // it counts down, never up; so does a standing clock's row.
+    void aStoredTimeBeyondTheModelIsShownBounded_data()
+    {
+        QTest::addColumn<QString>("minuten");
+        QTest::addColumn<QString>("sekunden");
+        QTest::addColumn<bool>("steht");          // with the clock columns of a standing clock
+        QTest::addColumn<QString>("zeit");        // shown once read
+        QTest::addColumn<QString>("zeitSpaeter");   // 1001 ms after a start event
+        QTest::newRow("the largest seconds") << "0" << "2147483647" << false << "35791:23" << "35791:22";
+        QTest::newRow("the largest of both") << "2147483647" << "2147483647" << false << "35791:23" << "35791:22";
+        QTest::newRow("the smallest seconds") << "0" << "-2147483648" << false << "0:00" << "0:00";
+        QTest::newRow("the smallest minutes") << "-2147483648" << "59" << false << "0:00" << "0:00";
+        QTest::newRow("negative minutes") << "-3" << "0" << false << "0:00" << "0:00";
+        QTest::newRow("seconds beyond a minute") << "0" << "75" << false << "1:15" << "1:14";
+        QTest::newRow("a standing clock's largest seconds") << "0" << "2147483647" << true << "35791:23" << "35791:23";
+    }
+    void aStoredTimeBeyondTheModelIsShownBounded()
+    {
+        QFETCH(QString, minuten);
+        QFETCH(QString, sekunden);
+        QFETCH(bool, steht);
+        QFETCH(QString, zeit);
+        QFETCH(QString, zeitSpaeter);
+        Uhr uhr(minuten, sekunden, 5000000, [&](Spielzeile& z) {
+            if (steht)
+                z.uhrLaeuft = QStringLiteral("0");
+        });
+        QCOMPARE(uhr.zeit(), zeit);
+        QVERIFY(uhr.brett->Minuten >= 0 && uhr.brett->Minuten <= 35791);
+        QVERIFY(uhr.brett->Sekunden >= 0 && uhr.brett->Sekunden <= 59);
+        uhr.starten();
+        QVERIFY(uhr.brett->Radballzeit <= 2147483647u);
+        vor(1001);
+        if (Timer->Enabled())
+            uhr.schritte();
+        QCOMPARE(uhr.zeit(), zeitSpaeter);
+        QVERIFY(dialogseam::shown().isEmpty());
+    }
+
     void theCounterMayWrapDuringACountdown()
     {
         Uhr uhr(QStringLiteral("0"), QStringLiteral("10"), 0xFFFFFC00u);

@@ -138,6 +138,14 @@ void TestServer::killServer()
     d->pid = 0;
 }
 
+int TestServer::signalServer(int signal)
+{
+    int n = 0;
+    for (pid_t pid : serversOf(root()))
+        n += ::kill(pid, signal) == 0;
+    return n;
+}
+
 void TestServer::startServer()
 {
     const pid_t pid = platform::ensureServerRunning({root(), m_port}, false);

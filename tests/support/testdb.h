@@ -35,6 +35,9 @@ public:
     // connect) is killed just the same.
     void killServer();
     void startServer();
+    // Sends a signal to the servers killServer would kill (SIGSTOP: a server that keeps its socket
+    // open and answers nothing; SIGCONT ends that). Returns how many got it.
+    int signalServer(int signal);
 
     // Runs isql against a database, for tests that play another program's part.
     QString isql(const QString& connection, const QString& sql) const;

@@ -1,0 +1,112 @@
+// The scoreboard while the database server hangs: the real server stopped (SIGSTOP) keeps its
+// socket open and answers nothing. The board's event loop never waits for it: its clock counts
+// on, Esc closes it at once, and once the server runs on (SIGCONT) the board follows the next event.
+#include "common/wexeltimer.h"
+#include "platform/tickcounter.h"
+#include "tests/display/scoreboard_helper.h"
+#include "tests/support/haltedserver.h"
+#include <QElapsedTimer>
+#include <QSet>
+
+using tavluxtest::Spiel;
+using tavluxtest::Umgebung;
+using testsupport::AngehaltenerServer;
+using testsupport::Takt;
+
+namespace {
+
+constexpr int kHalt = 12000;   // how long the server stays stopped
+constexpr int kPing = 300;     // the listener's check, often enough to be under way during the stop
+
+// A board following the first game of a tournament, its listener checking every kPing ms.
+struct Feld {
+    Feld()
+    {
+        s.zeile.toreRechts = QStringLiteral("1");
+        const std::uint32_t jetzt = platform::GetTickCount();
+        tavluxtest::uhrLaeuft(s.zeile, jetzt, 600000, jetzt);   // a running period of ten minutes
+        u.anzeigeZeile(s.zeile);
+        brett = u.zeigen();
+        brett->IBEventsKorvatSpiel->setPingInterval(kPing);
+    }
+    Umgebung u;
+    Spiel s = tavluxtest::spielAufDemFeld(u, true, false);
+    TFormKorvatSpiel* brett = nullptr;
+
+    // A goal of the row's right team, shown on the left of the scoreboard once TOR1 has come.
+    void torKommtAn(const QString& tore)
+    {
+        s.zeile.toreRechts = tore;
+        u.anzeigeZeile(s.zeile);
+        QVERIFY(u.signalUndWarten("TOR1", "Tor1"));
+        QCOMPARE(u.text("LToreLinks"), tore);
+    }
+};
+
+}
+
+class TestTavluxHang : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { dialogseam::clear(); }
+
+    // Twelve seconds without an answer: the board is never held, its clock counts on, it is no
+    // outage (nothing was lost), and after the stop it follows the next goal.
+    void theBoardRunsOnWhileTheServerHangs()
+    {
+        Feld f;
+        QVERIFY(Timer && Timer->Enabled());
+        QSet<QString> zeiten;
+        bool getrennt = false;
+        {
+            AngehaltenerServer halt(kHalt + 5000);
+            QVERIFY(halt.angehalten() > 0);
+            Takt takt;
+            QElapsedTimer dauer;
+            dauer.start();
+            while (dauer.elapsed() < kHalt) {
+                QTest::qWait(100);
+                zeiten << f.u.text("LZeit");
+                getrennt = getrennt || f.brett->getrennt();
+            }
+            QVERIFY2(takt.laengste() < 1000, qPrintable(QStringLiteral("held for %1 ms").arg(takt.laengste())));
+            QVERIFY2(!halt.vomWaechter(), "the server was continued by the watchdog: the test was held");
+        }
+        QVERIFY2(zeiten.size() >= kHalt / 1000 - 1, qPrintable(QStringList(zeiten.values()).join(' ')));
+        QVERIFY(!getrennt);
+        QVERIFY(dialogseam::shown().isEmpty());
+        QVERIFY(f.brett->IBEventsKorvatSpiel->registered());
+        f.torKommtAn(QStringLiteral("4"));
+        QVERIFY(Timer->Enabled());
+    }
+
+    // Esc while a check waits on the stopped server: the board closes and goes at once; once the
+    // server runs on, a new board follows the game.
+    void escWhileTheServerHangsClosesTheBoardAtOnce()
+    {
+        Feld f;
+        {
+            AngehaltenerServer halt(6000);
+            QVERIFY(halt.angehalten() > 0);
+            Takt takt;
+            QTest::qWait(3 * kPing);   // a check is under way now
+            QElapsedTimer zeit;
+            zeit.start();
+            QTest::keyClick(f.brett, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.brett->isVisible(), 1000);
+            f.u.brett.reset();
+            QVERIFY(!FormKorvatSpiel);
+            QVERIFY2(zeit.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(zeit.elapsed())));
+            QTest::qWait(500);
+            QVERIFY2(takt.laengste() < 1000, qPrintable(QStringLiteral("held for %1 ms").arg(takt.laengste())));
+            QVERIFY(!halt.vomWaechter());
+        }
+        f.brett = f.u.zeigen();
+        f.torKommtAn(QStringLiteral("6"));
+        QVERIFY(dialogseam::shown().isEmpty());
+    }
+};
+
+TAVLUX_TEST_MAIN(TestTavluxHang)
+#include "test_tavlux_hang.moc"
