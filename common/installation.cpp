@@ -14,7 +14,10 @@
 
 namespace {
 bool g_detached = true;
-constexpr qint64 kStartPauseMs = 30000;   // no new start for so long after a failed one
+// No new start for so long after a failed one. A start no longer holds the windows, so the pause
+// only keeps a program that cannot start from being started at every retry; it stays short, so a
+// server that can run again (its configuration put back) is up within a few retries.
+constexpr qint64 kStartPauseMs = 5000;
 constexpr int kStartBoundMs = 10000;      // how long a started server may take to answer
 // How long one look may wait: a real server answers within milliseconds and one that cannot
 // start ends as fast, so a connect learns either at once; a slower one is left starting.
@@ -103,7 +106,7 @@ struct StillStarting : std::runtime_error {
 };
 
 // The server start this process follows and the last start that failed. The windows retry every
-// few seconds; a start that failed is not tried again for half a minute, and until then a
+// few seconds; a start that failed is not tried again for a few seconds, and until then a
 // connect fails at once with the same text (a server that answers again is used at once).
 struct ServerStarts {
     std::mutex mutex;   // the connect handlers may run on other threads than start-up

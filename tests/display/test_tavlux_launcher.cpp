@@ -244,12 +244,15 @@ private slots:
     void withoutArgumentsTheBoardComesBackAfterEscDuringAnOutage_data()
     {
         QTest::addColumn<bool>("vonHand");
-        QTest::newRow("the box left open") << false;
-        QTest::newRow("the box closed by hand") << true;
+        QTest::addColumn<bool>("selbstGestartet");   // the launcher's connect handler starts the server
+        QTest::newRow("the box left open") << false << false;
+        QTest::newRow("the box closed by hand") << true << false;
+        QTest::newRow("the launcher starts the server itself") << false << true;
     }
     void withoutArgumentsTheBoardComesBackAfterEscDuringAnOutage()
     {
         QFETCH(bool, vonHand);
+        QFETCH(bool, selbstGestartet);
         Umgebung u;
         spielVorbereiten(u);
         testsupport::TestServer& server = testsupport::TestServer::instance();
@@ -349,9 +352,11 @@ private slots:
                     return;
                 if (bool(box) == vonHand || FormKorvatSpiel || !launcher.getrennt())
                     return aufhoeren(QStringLiteral("the box went or came, or a board came while the server was dead"));
-                // The server can run again; the matchday program's connect handler starts it.
+                // The server can run again: the launcher's own connect handler starts it, or
+                // the matchday program's does.
                 QFile::rename(beiseite, konfiguration);
-                server.startServer();
+                if (!selbstGestartet)
+                    server.startServer();
                 zurueck.start();
                 schritt = Zurueck;
                 return;

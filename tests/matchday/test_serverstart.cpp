@@ -215,7 +215,7 @@ private slots:
             w->Nachholen();   // the writer's retry, as its timer runs it
             longestRetry = std::max(longestRetry, clock.elapsed());
             if (outage.elapsed() > 20000 && inst.serverBinary != realProgram) {
-                // Fixed by the scorer: the next start after the pause is the real one.
+                // Fixed by the scorer: the next start after a pause is the real one.
                 QVERIFY(w->Offen() != 0u);
                 inst.serverBinary = realProgram;
                 Installation::setCurrent(inst);
@@ -228,7 +228,9 @@ private slots:
         QVERIFY2(longestKey < 1000, qPrintable(QString::number(longestKey)));
         QVERIFY2(longestRetry < 1000, qPrintable(QString::number(longestRetry)));
         QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
-        QCOMPARE(starts(dir).size(), 1);   // the failed program, once; then the pause
+        // The failed program is tried again after each pause of a few seconds, not at every retry.
+        const int tries = int(starts(dir).size());
+        QVERIFY2(tries >= 2 && tries <= 5, qPrintable(QString::number(tries)));
 
         QVERIFY(platform::serverAnswers(inst.port));
         QCOMPARE(w->TLinks, goals);
