@@ -273,7 +273,8 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (o == m_fenster && e->type() == QEvent::Hide) {
+        // Hidden by the program (closed), not by the window system (minimised).
+        if (o == m_fenster && e->type() == QEvent::Hide && !e->spontaneous()) {
             for (QWidget* h : m_fenster->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
                 if (h->property(kHinweis).toBool())
                     h->close();
@@ -353,9 +354,12 @@ QWidget* ZeigeHinweis(QWidget* owner, HinweisArt art, const QString& caption, co
     // The frame the window manager gives the notice is not known before it is shown; the
     // window's own frame is the best guess.
     const QSize rahmen = fenster->frameGeometry().size() - fenster->size();
-    box->ensurePolished();
     box->adjustSize();
-    box->move(Lage(fenster, box->size() + rahmen, andere));
+    const QSize geschaetzt = box->size();
+    box->move(Lage(fenster, geschaetzt + rahmen, andere));
     box->show();
+    // The plain message sizes itself for its text only once it is shown.
+    if (box->size() != geschaetzt)
+        box->move(Lage(fenster, box->size() + rahmen, andere));
     return box;
 }

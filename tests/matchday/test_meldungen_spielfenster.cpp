@@ -8,7 +8,10 @@
 #include "matchday/kolive.h"
 #include "tests/matchday/test_karten_spielfenster.h"
 #include "tests/matchday/test_spielen_fixture.h"
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -88,6 +91,22 @@ QRect spielstand(TFormSpielen* w)
                                                       w->STVLZeitrechts, w->STPausenZeit})
         r |= QRect(t->mapToGlobal(QPoint(0, 0)), t->size());
     return r;
+}
+
+// The screen as the scorer sees it, the match window and the notices where they stand, saved
+// under the build's tests folder.
+void bildschirmfoto(TFormSpielen* w, const QList<QWidget*>& hinweise, const QString& name)
+{
+    QImage bild(w->screen()->geometry().size(), QImage::Format_RGB32);
+    bild.fill(Qt::darkGray);
+    QPainter maler(&bild);
+    for (QWidget* f : QList<QWidget*>{w} + hinweise)
+        maler.drawPixmap(f->geometry().topLeft(), f->grab());
+    maler.end();
+    QDir().mkpath(QStringLiteral(KORVAT_BINARY_DIR "/tests/screenshots"));
+    const QString datei = QStringLiteral(KORVAT_BINARY_DIR "/tests/screenshots/") + name + QStringLiteral(".png");
+    QVERIFY(bild.save(datei));
+    qInfo("screenshot: %s", qPrintable(datei));
 }
 
 // The match window holds the keyboard and the activation, the notice neither.
@@ -232,6 +251,7 @@ private slots:
         QVERIFY(!live->frameGeometry().intersects(spielstand(w)));
         QTest::qWait(100);
         tastaturBeimSpielfenster(w, ausfall);
+        bildschirmfoto(w, {live, ausfall}, QStringLiteral("spielfenster_zwei_hinweise"));
         taste(Qt::Key_F5);
         QCOMPARE(w->TLinks, 2);
         TestServer::instance().startServer();
