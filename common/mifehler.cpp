@@ -1,6 +1,8 @@
 #include "common/mifehler.h"
+#include "common/defaulthandler.h"
 #include "common/dialogseam.h"
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -10,6 +12,8 @@
 #include <QPointer>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QStyle>
 
 namespace {
@@ -186,4 +190,176 @@ void ZeigeInfo(QWidget* owner, const QString& text)
         return;
     }
     QMessageBox::information(owner, QGuiApplication::applicationDisplayName(), text);
+}
+
+// Notices beside a window that keeps the keyboard ------------------------------------------
+
+namespace {
+
+const char* const kTastatur = "korvatBehaeltTastatur";     // QRect: the part to keep clear
+const char* const kHinweis = "korvatHinweis";              // marks a notice shown beside its window
+
+QRect Ueberdeckt(const QRect& a, const QRect& b)
+{
+    const QRect i = a.intersected(b);
+    return i.isValid() ? i : QRect();
+}
+
+qint64 Flaeche(const QRect& r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); }
+
+// The visible window that keeps the keyboard: owner's own window first, else any.
+QWidget* Tastaturfenster(QWidget* owner)
+{
+    auto haelt = [](QWidget* w) { return w && w->isVisible() && w->property(kTastatur).isValid(); };
+    if (owner && haelt(owner->window()))
+        return owner->window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (haelt(w))
+            return w;
+    return nullptr;
+}
+
+// Where a notice of `groesse` (with its frame) goes: of a few places beside, above, below and on
+// the window, each moved onto the screen, the one that covers least of the part to keep clear,
+// then least of the notices already up. With room on the screen nothing of it is covered.
+QPoint Lage(QWidget* fenster, QSize groesse, const QList<QRect>& andere)
+{
+    const QRect f = fenster->frameGeometry();
+    const QRect frei(fenster->mapToGlobal(fenster->property(kTastatur).toRect().topLeft()),
+                     fenster->property(kTastatur).toRect().size());
+    const QScreen* screen = fenster->screen();
+    const QRect schirm = screen ? screen->availableGeometry() : f;
+    const int w = groesse.width(), h = groesse.height();
+    const int mitte = f.center().x() - w / 2;
+    const QList<QPoint> orte{{mitte, f.bottom() + 1},        {mitte, f.top() - h},
+                             {f.right() + 1, f.bottom() - h + 1}, {f.left() - w, f.bottom() - h + 1},
+                             {f.right() + 1, f.top()},            {f.left() - w, f.top()},
+                             {mitte, f.bottom() - h + 1}};
+    QPoint beste;
+    qint64 besteWertung = -1;
+    for (QPoint p : orte) {
+        p.setX(qBound(schirm.left(), p.x(), qMax(schirm.left(), schirm.right() - w + 1)));
+        p.setY(qBound(schirm.top(), p.y(), qMax(schirm.top(), schirm.bottom() - h + 1)));
+        const QRect r(p, groesse);
+        qint64 wertung = Flaeche(Ueberdeckt(r, frei)) * 16;
+        for (const QRect& a : andere)
+            wertung += Flaeche(Ueberdeckt(r, a));
+        if (besteWertung < 0 || wertung < besteWertung) {
+            besteWertung = wertung;
+            beste = p;
+        }
+    }
+    return beste;
+}
+
+// Closes the notices of its window when the window is hidden, and hands the activation back to
+// the window that had it (the window itself or a dialog over it) when a platform gives it to a
+// notice all the same, as the offscreen platform does with every window it shows.
+class Hinweiswache : public QObject {
+public:
+    explicit Hinweiswache(QWidget* fenster) : QObject(fenster), m_fenster(fenster)
+    {
+        setObjectName(QStringLiteral("Hinweiswache"));
+        fenster->installEventFilter(this);
+    }
+
+    void Bewache(QWidget* hinweis)
+    {
+        QWidget* aktiv = QApplication::activeWindow();
+        hinweis->setProperty(kVorher, QVariant::fromValue(QPointer<QWidget>(aktiv ? aktiv : m_fenster)));
+        hinweis->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        // Hidden by the program (closed), not by the window system (minimised).
+        if (o == m_fenster && e->type() == QEvent::Hide && !e->spontaneous()) {
+            for (QWidget* h : m_fenster->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (h->property(kHinweis).toBool())
+                    h->close();
+        } else if (o != m_fenster && e->type() == QEvent::WindowActivate && m_fenster->isVisible()) {
+            const QPointer<QWidget> vorher = o->property(kVorher).value<QPointer<QWidget>>();
+            (vorher && vorher->isVisible() ? vorher.data() : m_fenster)->activateWindow();
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    static constexpr const char* kVorher = "korvatHinweisVorher";   // the window active before it
+    QWidget* m_fenster;
+};
+
+QDialog* BaueHinweis(QWidget* fenster, HinweisArt art, const QString& caption, const QString& text)
+{
+    if (art == HinweisArt::Meldung) {
+        auto* box = new TFormFehler(fenster);
+        if (!caption.isEmpty())
+            box->setWindowTitle(caption);
+        if (!text.isEmpty())
+            box->LFehler->setText(text);
+        return box;
+    }
+    // Titled and worded as ZeigeInfo and the standard error box title and word them.
+    if (art == HinweisArt::Info)
+        return new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(), text,
+                               QMessageBox::Ok, fenster);
+    return new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
+                           KorvatApplication::exceptionText(text), QMessageBox::Ok, fenster);
+}
+
+void ZeigeModal(QWidget* owner, HinweisArt art, const QString& caption, const QString& text)
+{
+    switch (art) {
+    case HinweisArt::Meldung:
+        ZeigeMeldung(owner, caption, text);
+        break;
+    case HinweisArt::Info:
+        ZeigeInfo(owner, text);
+        break;
+    case HinweisArt::Fehler:
+        KorvatApplication::showError(text);
+        break;
+    }
+}
+
+}
+
+void BehaeltTastatur(QWidget* fenster, const QRect& freihalten)
+{
+    fenster->setProperty(kTastatur, freihalten);
+    if (!fenster->findChild<Hinweiswache*>(QStringLiteral("Hinweiswache"), Qt::FindDirectChildrenOnly))
+        new Hinweiswache(fenster);
+}
+
+QWidget* ZeigeHinweis(QWidget* owner, HinweisArt art, const QString& caption, const QString& text)
+{
+    QWidget* fenster = dialogseam::enabled() ? nullptr : Tastaturfenster(owner);
+    if (!fenster) {
+        ZeigeModal(owner, art, caption, text);
+        return nullptr;
+    }
+    QDialog* box = BaueHinweis(fenster, art, caption, text);
+    box->setProperty(kHinweis, true);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    fenster->findChild<Hinweiswache*>(QStringLiteral("Hinweiswache"), Qt::FindDirectChildrenOnly)->Bewache(box);
+
+    QList<QRect> andere;
+    for (QWidget* h : fenster->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (h != box && h->isVisible() && h->property(kHinweis).toBool())
+            andere << h->frameGeometry();
+    // The frame the window manager gives the notice is not known before it is shown; the
+    // window's own frame is the best guess.
+    const QSize rahmen = fenster->frameGeometry().size() - fenster->size();
+    box->adjustSize();
+    const QSize geschaetzt = box->size();
+    box->move(Lage(fenster, geschaetzt + rahmen, andere));
+    box->show();
+    // The plain message sizes itself for its text only once it is shown.
+    if (box->size() != geschaetzt)
+        box->move(Lage(fenster, box->size() + rahmen, andere));
+    return box;
 }

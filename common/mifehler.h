@@ -6,6 +6,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QRect;
 
 // The face the message box and the yes/no box share: caption, fixed client size, the form font,
 // the sunken Panel1 with the fixed 48 x 48 picture Image1, and on it the bold, centred, word-wrapped
@@ -82,3 +83,27 @@ void ZeigeMeldung(QWidget* owner, const QString& caption, const QString& text, b
 // The platform's plain information message (not the message box above): the text with an OK
 // button under the program's name. Recorded by the test seam as kind "info".
 void ZeigeInfo(QWidget* owner, const QString& text);
+
+// Notices that arrive on their own, not as the answer to a command of the user: the outcome of
+// work done beside the user interface, a database found out of reach. In a window the user works
+// in at the keyboard while such notices come (the match window: a goal key must never land in a
+// box), they are shown beside the window without taking the keyboard; anywhere else they are the
+// modal boxes they always were.
+enum class HinweisArt {
+    Meldung,   // the message box with its cancel button (kind "meldung" for the test seam)
+    Info,      // the plain information message (kind "info")
+    Fehler     // the standard error box under the application name (kind "fehler")
+};
+
+// Marks `fenster` as a window that keeps the keyboard while it is visible. `freihalten` (in the
+// window's own coordinates) is the part a notice does not cover while the screen has room
+// elsewhere. The notices shown beside it close when it is hidden.
+void BehaeltTastatur(QWidget* fenster, const QRect& freihalten);
+
+// Shows a notice that arrives on its own. While a window that keeps the keyboard is visible
+// (owner's window, else any), the box is shown beside it, neither modal nor activated nor able
+// to take the focus, and closed with the mouse; the call returns it at once. Otherwise the
+// modal box is shown and waited for, and nullptr is returned, as also while the test seam is on
+// (which records the notice as it records the modal box). `caption` is the message box's (an
+// empty one keeps "Fehler-Meldung"); the other two kinds carry the application's name.
+QWidget* ZeigeHinweis(QWidget* owner, HinweisArt art, const QString& caption, const QString& text);

@@ -251,12 +251,14 @@ void Veroeffentlicher::Behandle(quint64 nummer, Ergebnis ergebnis, int status)
         m_gemeldet = true;   // set first: outcomes arriving while the box is open show nothing
         // A window closed meanwhile is no owner; the box then belongs to the active window.
         QWidget* owner = m_besitzer && m_besitzer->isVisible() ? m_besitzer.data() : nullptr;
+        // The outcome comes whenever the service answers, in the middle of whatever the scorer
+        // does: during a game it never takes the keyboard.
         if (ergebnis == Ergebnis::KeineVerbindung)
-            ZeigeMeldung(owner, kLiveMeldung, QStringLiteral("Bitte Internetverbindung aufbauen !!!"));
+            ZeigeHinweis(owner, HinweisArt::Meldung, kLiveMeldung, QStringLiteral("Bitte Internetverbindung aufbauen !!!"));
         else if (ergebnis == Ergebnis::ApiFehler)
-            ZeigeInfo(owner, QStringLiteral("API Fehler --- ") + QString::number(status));
+            ZeigeHinweis(owner, HinweisArt::Info, QString(), QStringLiteral("API Fehler --- ") + QString::number(status));
         else
-            ZeigeMeldung(owner, kLiveMeldung,
+            ZeigeHinweis(owner, HinweisArt::Meldung, kLiveMeldung,
                          QStringLiteral("Live-Upload kann NICHT durchgeführt werden werden, Server antwortet NICHT!"));
     }
     emit Beantwortet(ergebnis);

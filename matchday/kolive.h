@@ -65,7 +65,8 @@ constexpr qint64 kMaxAntwortBytes = 64 * 1024;
 // newer one replaces it, so what is sent never goes back in time and the newest state goes last.
 // The outcome is handled on the user-interface thread: the busy pointer while a publication is
 // open, and the outcome's message, which is shown once while publications keep failing, and
-// again only after one was accepted.
+// again only after one was accepted. The message is a notice that arrives on its own
+// (ZeigeHinweis): during a game it never takes the scorer's keys.
 class Veroeffentlicher : public QObject {
     Q_OBJECT
 public:

@@ -95,6 +95,10 @@ TFormSpielen::TFormSpielen(QWidget* owner)
     TimerNachholen->setObjectName(QStringLiteral("TimerNachholen"));
     TimerNachholen->setInterval(3000);
     connect(TimerNachholen, &QTimer::timeout, this, [this] { Sicher([this] { Nachholen(); }); });
+
+    // The scorer plays at the keyboard: a notice arriving meanwhile goes beside the window, clear
+    // of the names, the score and the clocks.
+    BehaeltTastatur(this, QRect(0, 52, 1064, 440));
 }
 
 TFormSpielen::~TFormSpielen()

@@ -4,6 +4,7 @@
 #include "platform/audio.h"
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -282,6 +283,8 @@ private:
     // The database found out of reach: the retry runs, and the first time it is said (by e's
     // report, or already by the command that found it when e is null).
     void Ausfall(const db::Error* e);
+    // Everything owed is written: the outage is over, its notice goes.
+    void AusfallVorbei();
     bool Versuche(const QString& Was, const std::function<void()>& Befehl);
     // A command that changes the course of the game: Aendern changes the window, Zuerst and Teile
     // are its writes. When they fail, the window is taken back and the command can be repeated.
@@ -321,6 +324,7 @@ private:
     Countdown m_laeuft = Countdown::Keiner;
     unsigned m_offen = 0;           // Teil flags the database lacks
     bool m_gemeldet = false;        // the database out of reach was reported
+    QPointer<QWidget> m_ausfallHinweis;   // its notice beside the window, while it is up
     bool m_geschlossen = false;
     bool m_blitzAktuell = true;     // the owed live standings row is the running game's
 };

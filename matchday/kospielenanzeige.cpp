@@ -158,6 +158,8 @@ void TFormSpielen::SchreibeOffenes(unsigned Teile)
                 m_offen &= ~unsigned(t);
                 if (m_offen && !m_geschlossen)
                     TimerNachholen->start();
+                else if (!m_offen)
+                    AusfallVorbei();   // the database answers and is owed nothing more
             }
             throw;
         }
@@ -196,9 +198,7 @@ void TFormSpielen::SchreibeOffenes(unsigned Teile)
         d.Spielstandrechts = QString::number(TRechts);
         kolive::SetzeBlitzdaten(DMKorvatSpiel->IBDBKorvat, d);
     });
-    // The database has it all: a failure from now on is news again.
-    m_gemeldet = false;
-    TimerNachholen->stop();
+    AusfallVorbei();
 }
 
 void TFormSpielen::Schreibe(unsigned Teile)
@@ -221,11 +221,23 @@ void TFormSpielen::Ausfall(const db::Error* e)
     if (m_gemeldet)
         return;
     m_gemeldet = true;
+    // It comes at the first write that fails, while the scorer goes on at the keyboard: a notice
+    // beside the window, which goes once the database has everything.
     if (e)
-        KorvatApplication::showError(
+        m_ausfallHinweis = ZeigeHinweis(
+            this, HinweisArt::Fehler, QString(),
             QStringLiteral("Die Datenbank antwortet nicht (%1). Das Spiel läuft im Fenster weiter; Anzeige und "
                            "Spielstand werden nachgetragen, sobald sie wieder antwortet")
                 .arg(e->message()));
+}
+
+void TFormSpielen::AusfallVorbei()
+{
+    // The database has it all: a failure from now on is news again.
+    m_gemeldet = false;
+    TimerNachholen->stop();
+    if (m_ausfallHinweis)
+        m_ausfallHinweis->close();
 }
 
 bool TFormSpielen::Versuche(const QString& Was, const std::function<void()>& Befehl)
@@ -245,7 +257,7 @@ bool TFormSpielen::Versuche(const QString& Was, const std::function<void()>& Bef
 void TFormSpielen::Nachholen()
 {
     if (m_geschlossen || m_offen == 0) {
-        TimerNachholen->stop();
+        AusfallVorbei();
         return;
     }
     Schreibe(0);

@@ -317,14 +317,17 @@ public:
         return out;
     }
 
-    // Creates the window for a game and shows it, as the main window does (its activation runs).
-    TFormSpielen* open(int index = 0, bool bereitsgespielt = false)
+    // Creates the window for a game and shows it, as the main window does (its activation runs);
+    // modal: application-modal, as the main window's exec() shows it.
+    TFormSpielen* open(int index = 0, bool bereitsgespielt = false, bool modal = false)
     {
         w = std::make_unique<TFormSpielen>();
         FormSpielen = w.get();
         w->Wettbew = QString::number(c.id);
         w->Spiel = QString::number(c.games[index].id);
         w->Bereitsgespielt = bereitsgespielt;
+        if (modal)
+            w->setWindowModality(Qt::ApplicationModal);
         w->show();
         return w.get();
     }
