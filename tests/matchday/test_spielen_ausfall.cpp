@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <utility>
 
 using spielen::Bench;
 using spielen::meldungen;
@@ -77,11 +78,16 @@ struct Lauf {
     void serverStirbt()
     {
         meldungen();
+        toete();
+        TFormSpielen::NachSignal = [this] { ++gezaehlt; };
+    }
+    // The kill alone, for a test seam that kills it in the middle of a command.
+    void toete()
+    {
         if (selbst)
             TestServer::instance().adoptServer(Installation::current());
         TestServer::instance().killServer();
         b.t.db().drop(db::Error(QStringLiteral("Der Server ist beendet"), true));
-        TFormSpielen::NachSignal = [this] { ++gezaehlt; };
     }
     void festhalten(TFormSpielen* w_)
     {
@@ -451,6 +457,78 @@ private slots:
         QCOMPARE(meldungen(), QStringList());
         QCOMPARE(b->posts(), beimZeigen + 1);
         QVERIFY(b->live->requests().constLast().body.contains("<Tore1>3</Tore1>"));
+    }
+
+    void hitOnceTheServerIsBack_data()
+    {
+        QTest::addColumn<QString>("ablauf");
+        QTest::addColumn<QStringList>("boxen");     // how the text of each box shown begins
+        QTest::addColumn<QString>("stand");         // the dialog's left score after each hit pressed
+        QTest::addColumn<QString>("gespeichert");   // the rows stored: art/getroffen
+        QTest::addColumn<QString>("spiel");         // tore1|tore2 of the game row
+        const QString weg = " Die Datenbank antwortet nicht";
+        QTest::newRow("goal protocol opened while the server is dead, hit once it is back")
+            << "Tor" << QStringList{"Die Liste ist nicht geladen." + weg} << "1" << "t/ja" << "1|0";
+        QTest::newRow("goal protocol, a hit while it is dead and one once it is back")
+            << "Tor tot" << QStringList{"Die Liste ist nicht geladen." + weg, "Die Eingabe ist nicht gespeichert." + weg}
+            << "0 1" << "t/ja" << "1|0";
+        QTest::newRow("shoot-out, the list not reloaded after a hit, the next hit once it is back")
+            << "4m" << QStringList{"Die Liste ist nicht neu geladen." + weg} << "1 2" << "v/ja,v/ja" << "|";
+    }
+    // A hit pressed in the goal protocol or the shoot-out whose list could not be loaded counts
+    // once the server answers again: the press loads the list and is recorded; a press that
+    // cannot be recorded says so. No press is lost without a word.
+    void hitOnceTheServerIsBack()
+    {
+        QFETCH(QString, ablauf);
+        bench();
+        b->sql("update optionen set protokolltore = '1'");
+        TFormSpielen* w = b->openQuiet();
+        Lauf l{*b, w, false};
+        QStringList stand;
+        beiDialog<TFormVierMeter>([&](TFormVierMeter* d) {
+            auto treffer = [&] {
+                QTest::mouseClick(d->SBTreffer1Links, Qt::LeftButton);
+                stand << d->STSpielstandlinks->text();
+            };
+            if (ablauf == "4m") {
+                // The server dies right after the hit's row and the scoreboard were written.
+                bool getoetet = false;
+                TFormSpielen::NachSignal = [&] {
+                    if (!std::exchange(getoetet, true))
+                        l.toete();
+                };
+                treffer();
+                QVERIFY(getoetet);
+            } else if (ablauf == "Tor tot") {
+                treffer();
+            }
+            l.serverZurueck();
+            treffer();
+            d->BitBtnOK->click();
+        });
+        if (ablauf == "4m") {
+            QTest::mouseClick(w->SBVierMeter, Qt::LeftButton);
+        } else {
+            l.serverStirbt();
+            w->TorLinks->trigger();
+        }
+        QFETCH(QStringList, boxen);
+        const QStringList gezeigt = meldungen();
+        QCOMPARE(gezeigt.size(), boxen.size());
+        for (int i = 0; i < boxen.size(); ++i)
+            QVERIFY2(gezeigt[i].startsWith("fehler|") && gezeigt[i].section('|', 2).startsWith(boxen[i]),
+                     qPrintable(gezeigt[i]));
+        QTEST(stand.join(' '), "stand");
+        QTEST(b->value(QStringLiteral("select list(art || '/' || getroffen) from viermeter where spiel_id = %1").arg(w->Spiel)),
+              "gespeichert");
+        // The window, the scoreboard and the game row count each hit once.
+        const int tore = int(stand.constLast().toInt());
+        QCOMPARE(w->TLinks, tore);
+        QCOMPARE(w->STSpielstandlinks->text(), QString::number(tore));
+        nachgeholt(w);
+        QCOMPARE(anzeige(*b), QStringLiteral("7:0 1 %1:0 0").arg(tore));
+        QTEST(b->game(0, "tore1, tore2"), "spiel");
     }
 
     void refusedValueIsNoOutage_data()
