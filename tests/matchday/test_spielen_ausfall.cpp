@@ -531,6 +531,97 @@ private slots:
         QTEST(b->game(0, "tore1, tore2"), "spiel");
     }
 
+    void okClosesOnceTheResultIsStored_data()
+    {
+        QTest::addColumn<QString>("modus");    // live upload: "0" none, "1" after each game, "2" after each goal
+        QTest::addColumn<bool>("anmeldung");   // the attachment is killed (the server lives), else the server
+        QTest::addColumn<QString>("folgt");    // what the one box says follows with the next game
+        QTest::addColumn<QString>("zeile");    // the display row right after
+        QTest::newRow("no upload, server killed") << "0" << false << "Die Anzeige folgt" << "7:0 1 1:1 0";
+        QTest::newRow("upload after each game, server killed") << "1" << false << "Anzeige und Live-Upload folgen"
+                                                               << "7:0 1 1:1 0";
+        QTest::newRow("upload after each goal, server killed") << "2" << false << "Anzeige und Live-Upload folgen"
+                                                               << "7:0 1 1:1 0";
+        QTest::newRow("upload after each game, attachment killed") << "1" << true << "Der Live-Upload folgt"
+                                                                   << "<keine Zeile>";
+        QTest::newRow("no upload, attachment killed") << "0" << true << "Die Anzeige folgt" << "7:0 1 1:1 0";
+    }
+    // The connection lost right after OK stored the result: the window closes all the same with
+    // the result stored, one box says what follows with the next game, nothing written afterwards
+    // changes the stored result, and the next game's opening and publication carry on from it.
+    void okClosesOnceTheResultIsStored()
+    {
+        QFETCH(QString, modus);
+        QFETCH(bool, anmeldung);
+        QFETCH(QString, folgt);
+        b.reset();
+        b = std::make_unique<Bench>(QStringLiteral("Elite Männer"), modus);
+        b->sql("update optionen set blitztabelle = '1'");
+        TFormSpielen* w = b->openQuiet();
+        tore(w, "LR");
+        b->signals_();
+        b->posts();
+        Lauf l{*b, w, false};
+        const QString verbindung = [] {
+            db::Query q(DMKorvatSpiel->IBDBKorvat, "select current_connection as id from rdb$database");
+            q.open();
+            return q.text("id");
+        }();
+        TFormSpielen::NachErgebnis = [&] {
+            if (anmeldung) {
+                b->sql("delete from mon$attachments where mon$attachment_id = " + verbindung);
+            } else {
+                l.toete();
+                TFormSpielen::NachSignal = [&l] { ++l.gezaehlt; };
+            }
+        };
+        QTest::mouseClick(w->BitBtnOK, Qt::LeftButton);
+        TFormSpielen::NachErgebnis = nullptr;
+
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->result(), int(mrOk));
+        const QStringList boxen = meldungen();
+        QCOMPARE(boxen.size(), 1);
+        QVERIFY2(boxen[0].startsWith("fehler|") &&
+                     boxen[0].section('|', 2).startsWith("Das Ergebnis ist gespeichert. Die Datenbank antwortet nicht (") &&
+                     boxen[0].endsWith(folgt + " mit dem nächsten Spiel."),
+                 qPrintable(boxen[0]));
+        if (anmeldung)
+            QCOMPARE(b->signals_(), modus == "1" ? QStringList{"Spielende1"} : QStringList());
+        else
+            l.serverZurueck();
+        QTEST(anzeige(*b), "zeile");
+        const QString gespeichert = b->game(0, "tore1, tore2, gespielt, spielende");
+        QVERIFY2(gespeichert.startsWith("1|1|J|") && !gespeichert.endsWith("<null>"), qPrintable(gespeichert));
+
+        // Nothing of the game is owed any more: no retry, no write once the server is back.
+        QCOMPARE(w->Offen(), 0u);
+        QVERIFY(!w->TimerNachholen->isActive());
+        w->Nachholen();
+        QCOMPARE(b->game(0, "tore1, tore2, gespielt, spielende"), gespeichert);
+        QCOMPARE(meldungen(), QStringList());
+
+        // The next game's opening replaces the court's row; its publication carries the result.
+        const int vorher = b->posts();
+        TFormSpielen* naechstes = b->open(1);
+        QCOMPARE(b->row().value("spiel_id"), naechstes->Spiel);
+        if (modus != "0") {
+            QTest::mouseClick(naechstes->BitBtnOK, Qt::LeftButton);
+            QCOMPARE(b->posts(), vorher + (modus == "2" ? 2 : 1));
+            const QByteArray xml = b->live->requests().constLast().body;
+            const QByteArray erstes = xml.mid(xml.indexOf("<Spiel>"), xml.indexOf("</Spiel>") - xml.indexOf("<Spiel>"));
+            for (const char* teil : {"<Tore1>1</Tore1>", "<Tore2>1</Tore2>", "<Gespielt>J</Gespielt>"})
+                QVERIFY2(erstes.contains(teil), erstes.constData());
+        } else {
+            dialogseam::queueAnswer(true);
+            QTest::mouseClick(naechstes->BitBtnAbbrechen, Qt::LeftButton);
+        }
+        QVERIFY(!naechstes->isVisible());
+        QCOMPARE(b->game(0, "tore1, tore2, gespielt, spielende"), gespeichert);
+        QCOMPARE(anzeige(*b), QStringLiteral("<keine Zeile>"));
+        meldungen();
+    }
+
     void refusedValueIsNoOutage_data()
     {
         QTest::addColumn<QString>("befehl");
