@@ -26,6 +26,7 @@
 #include "platform/singleinstance.h"
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,7 @@
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QStyleFactory>
+#include <QTimer>
 #include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -643,6 +645,34 @@ void TFormKorvatSpiel::FormActivate()
     AktiviereMannschaften();
     SetzeMenu();
     DBGridSpiele->setFocus(Qt::OtherFocusReason);
+    SkriptSpiel();
+}
+
+void TFormKorvatSpiel::SkriptSpiel()
+{
+    // For scripted runs of the program as a process (KORVATSPIEL_TESTSPIEL="<spiel_id>:<goals>",
+    // each goal "L" or "R"): the game is played as the play button plays it, and the goals are
+    // counted by the match window's goal keys once it is up.
+    const QString skript = qEnvironmentVariable("KORVATSPIEL_TESTSPIEL");
+    if (skript.isEmpty() || !SucheSpiel(QStringLiteral("Spiel_Id"), skript.section(':', 0, 0)))
+        return;
+    const QString tore = skript.section(':', 1);
+    QTimer::singleShot(0, this, [this, tore] {
+        QTimer::singleShot(0, this, [tore] {
+            for (const QChar c : tore)
+                if (auto* taste = FormSpielen ? FormSpielen->findChild<QAction*>(c == 'L' ? "TorLinks" : "TorRechts") : nullptr)
+                    taste->trigger();
+        });
+        BitBtnSpielenClick();
+    });
+}
+
+void TFormKorvatSpiel::closeEvent(QCloseEvent* event)
+{
+    // A game left open would stay running on the scoreboard and in its standings.
+    if (FormSpielen)
+        FormSpielen->Programmende();
+    QMainWindow::closeEvent(event);
 }
 
 // ---- game list ----------------------------------------------------------------------------------

@@ -121,6 +121,8 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Ending the program (Beenden, a signal) with a game open ends that game first.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
@@ -132,6 +134,7 @@ private:
     bool SucheSpiel(const QString& Feld, const QString& Wert);
     int AusgewaehlteZeile() const;
     void VeroeffentlicheLive();
+    void SkriptSpiel();
     QString ProgrammOrdner() const;
 
     std::unique_ptr<Abfragen> m_abfragen;

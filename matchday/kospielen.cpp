@@ -36,6 +36,7 @@ float LautStaerke = 1.0f;
 bool SoundGesetzt = false;
 
 std::function<void()> TFormSpielen::NachSignal;
+std::function<void()> TFormSpielen::NachErgebnis;
 
 void TSpielText::mouseDoubleClickEvent(QMouseEvent* event)
 {
@@ -413,8 +414,9 @@ namespace {
 
 int zahl(const db::Query& q, const QString& feld) { return q.eof() ? 0 : q.integer(feld); }
 
-// Goals of a side as stored: empty, "*" (team did not appear) and a count below zero read as 0.
-int tore(const QString& text)
+}
+
+int TFormSpielen::ToreGespeichert(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty() || t == QLatin1String("*"))
@@ -424,8 +426,6 @@ int tore(const QString& text)
     if (!ok)
         throw db::Error(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text));
     return std::max(v, 0);
-}
-
 }
 
 void TFormSpielen::NamenAnpassen()
@@ -509,8 +509,8 @@ void TFormSpielen::FormActivate()
     SeitenTausch = false;
     SBAnhalten->setChecked(true);
 
-    TLinks = tore(Tore1Alt);
-    TRechts = tore(Tore2Alt);
+    TLinks = ToreGespeichert(Tore1Alt);
+    TRechts = ToreGespeichert(Tore2Alt);
     STSpielstandlinks->setText(QString::number(TLinks));
     STSpielstandrechts->setText(QString::number(TRechts));
 
@@ -534,6 +534,7 @@ void TFormSpielen::FormActivate()
         m_blitzGeschrieben = true;
         XMLLiveStandard();
     }
+    m_spielGeladen = true;
 }
 
 void TFormSpielen::StelleSpielzeileWiederHer()
@@ -597,20 +598,75 @@ void TFormSpielen::FormClose()
 
 void TFormSpielen::done(int r)
 {
-    if (r != mrNone && isVisible()) {
-        // What the database still lacked of the game in the window is over with it.
-        m_geschlossen = true;
-        TimerNachholen->stop();
-        m_offen = 0;
-        // The result is stored before this point; a failure here is reported and the window
-        // still closes.
+    if (r != mrNone && isVisible() && !m_geschlossen)
+        Abschliessen(QString(), false);
+    QDialog::done(r);
+}
+
+void TFormSpielen::Abschliessen(const QString& Gespeichert, bool Veroeffentlichen, bool Melden)
+{
+    m_geschlossen = true;
+    TimerNachholen->stop();
+    m_offen = 0;
+    // Each step is tried, also after one that found the database out of reach; what that left
+    // undone is said once.
+    QString ausfall;
+    QStringList offen;
+    auto schritt = [&](const QString& was, const std::function<void()>& f) {
         try {
-            FormClose();
-        } catch (...) {
-            KorvatApplication::showCurrentException();
+            f();
+        } catch (const db::Error& e) {
+            if (e.connectionLost() && !Gespeichert.isEmpty()) {
+                if (ausfall.isEmpty())
+                    ausfall = e.message();
+                offen << was;
+            } else {
+                Melde(e.message(), Melden);
+            }
+        } catch (const std::exception& e) {
+            Melde(QString::fromUtf8(e.what()), Melden);
+        }
+    };
+    if (Veroeffentlichen)
+        schritt(QStringLiteral("Live-Upload"), [this] { XMLLiveStandard(); });
+    schritt(QStringLiteral("Anzeige"), [this] { FormClose(); });
+    if (ausfall.isEmpty())
+        return;
+    const QString folgt = offen.size() > 1 ? QStringLiteral("Anzeige und Live-Upload folgen")
+                          : offen[0] == QLatin1String("Anzeige") ? QStringLiteral("Die Anzeige folgt")
+                                                                 : QStringLiteral("Der Live-Upload folgt");
+    Melde(QStringLiteral("%1 Die Datenbank antwortet nicht (%2). %3 mit dem nächsten Spiel").arg(Gespeichert, ausfall, folgt),
+          Melden);
+}
+
+void TFormSpielen::Melde(const QString& Text, bool Box)
+{
+    if (Box)
+        KorvatApplication::showError(Text);
+    else
+        qWarning("KorvatSpiel: %s", qPrintable(KorvatApplication::exceptionText(Text)));
+}
+
+void TFormSpielen::Programmende()
+{
+    if (!m_aktiviert || m_geschlossen || !isVisible())
+        return;
+    // The clock stops where it stands; nothing more of the game is written but its end.
+    if (Timer)
+        Timer->SetEnabled(false);
+    // A window that could not load its game has given its row back already.
+    if (m_spielGeladen) {
+        try {
+            if (m_gespieltBeimZeigen)
+                SchreibeZeileWieGezeigt(QStringLiteral("J"), false);
+            else
+                SchreibeZeileWieGezeigt(QStringLiteral("N"), false, true);
+        } catch (const db::Error& e) {
+            Melde(QStringLiteral("Das Spiel ist beim Programmende nicht zurückgesetzt: ") + e.message(), false);
         }
     }
-    QDialog::done(r);
+    Abschliessen(QString(), false, false);
+    QDialog::done(mrCancel);
 }
 
 void TFormSpielen::reject()

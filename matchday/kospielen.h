@@ -221,8 +221,17 @@ public:
     // The clock text: minutes, ":" and two-digit seconds (7:05, 0:00, 12:30).
     static QString ZeitText(int M, int S);
 
-    // Test seam: run after every signal procedure was executed and committed.
+    // The program ends with the game open: the game ends as leaving the window ends it. The game
+    // row gets back the result a game played before had when the window was shown; a game without
+    // one keeps the goals counted so far, not played, so that it opens again from them. Then the
+    // window closes (display row deleted, SPIELENDE1). Nothing is shown, since nobody may be there
+    // to close a box; what fails is written to the error output.
+    void Programmende();
+
+    // Test seams: run after every signal procedure was executed and committed, and right after
+    // OK has stored the result.
     static std::function<void()> NachSignal;
+    static std::function<void()> NachErgebnis;
 
 public slots:
     void done(int r) override;
@@ -303,7 +312,19 @@ private:
     void Sicher(const std::function<void()>& Handler);
     void NamenAnpassen();
     void StelleSpielzeileWiederHer();
-    void SchreibeZeileWieGezeigt(const QString& Gespielt, bool GespieltNull);
+    // The game row's result as it was when the window was shown, with the played flag given. With
+    // MitSpielstand a side whose goals the window changed gets the window's count instead.
+    void SchreibeZeileWieGezeigt(const QString& Gespielt, bool GespieltNull, bool MitSpielstand = false);
+    // The game in the window is over once its end is stored: nothing of it is owed or written any
+    // more, the live publication (Veroeffentlichen) and the closing steps (display row deleted,
+    // SPIELENDE1) are tried, and what they cannot do while the database is out of reach goes with
+    // the next game's opening (which rewrites the court's row and signals the scoreboard) and the
+    // next publication (which sends the complete state). Gespeichert says what is stored already;
+    // with Melden false failures go to the error output instead of a box.
+    void Abschliessen(const QString& Gespeichert, bool Veroeffentlichen, bool Melden = true);
+    static void Melde(const QString& Text, bool Box);
+    // Goals of a side as stored: empty, "*" (team did not appear) and a count below zero read as 0.
+    static int ToreGespeichert(const QString& text);
 
     int SpielzeitMinuten() const;
     QString Spielwert(const QString& Feld) const;
@@ -312,6 +333,7 @@ private:
     QWidget* MeldungsBesitzer();
 
     bool m_aktiviert = false;
+    bool m_spielGeladen = false;    // the activation ran to its end: the window plays the game
     bool m_gespieltBeimZeigen = false;
     QString m_gespieltAlt;
     QString m_spielendeAlt;

@@ -144,6 +144,12 @@ void TFormSpielen::TabelleAnzeigenClick()
 
 void TFormSpielen::SchreibeOffenes(unsigned Teile)
 {
+    if (m_geschlossen) {
+        // The game is over in the window (ended, left, or the program ends): a dialog or the
+        // clock still finishing writes none of it, so the court's row stays gone.
+        m_offen = 0;
+        return;
+    }
     m_offen |= Teile;
     // Each part leaves the owed ones once it is written. When the database cannot be reached,
     // the part stays owed with everything after it. A value the database refuses is not owed:
@@ -305,6 +311,8 @@ void TFormSpielen::SetzeStand(const Stand& s)
 bool TFormSpielen::Verlauf(const QString& Was, unsigned Teile, const std::function<void()>& Aendern,
                            const std::function<void()>& Zuerst)
 {
+    if (m_geschlossen)
+        return false;   // the game is over in the window
     // The window never shows a half or a side that the database and the scoreboard do not get.
     const Stand vorher = HoleStand();
     Aendern();

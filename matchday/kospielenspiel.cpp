@@ -257,6 +257,8 @@ void TFormSpielen::BitBtnOKClick()
         spielende = jetzt();
     else if (FrageJaNein(this, QStringLiteral("Spielende Abfrage"), QStringLiteral("Wollen sie das Spielende neu setzen?")))
         spielende = jetzt();
+    if (m_geschlossen)
+        return;   // the program ended the game while the question was open
 
     db::Query& q = DMKorvatSpiel->IBQSpielErgebnis;
     q.setParam(QStringLiteral("Spiel"), Spiel);
@@ -279,13 +281,16 @@ void TFormSpielen::BitBtnOKClick()
     // Played only once the result is stored: a failed write leaves the flag as it was.
     Bereitsgespielt = true;
     m_blitzGeschrieben = false;
-    m_offen &= ~unsigned(TeilTore | TeilBlitz);   // the stored result holds the goals
+    if (NachErgebnis)
+        NachErgebnis();
 
+    // The result is stored, so the window closes whatever the database does from here: a second
+    // OK could not store it again, and Abbrechen would put the old result back over it. The
+    // result holds what the live standings row would be given (gespielt "J" and the goals), so
+    // the publication is built on it directly.
     const QString modus = LiveUpload();
-    if (modus == QLatin1String("1") || modus == QLatin1String("2")) {
-        SetzeBlitzdaten(false);
-        XMLLiveStandard();
-    }
+    Abschliessen(QStringLiteral("Das Ergebnis ist gespeichert."),
+                 modus == QLatin1String("1") || modus == QLatin1String("2"));
     done(mrOk);
 }
 
@@ -296,18 +301,19 @@ void TFormSpielen::BitBtnAbbrechenClick()
     if (!FrageJaNein(this, QStringLiteral("Spielende Abfrage"),
                      QStringLiteral("Wollen Sie wirklich ohne Übernahme der Daten beenden?")))
         return;
+    if (m_geschlossen)
+        return;   // the program ended the game while the question was open
 
     if (!Versuche(QStringLiteral("Das Spiel ist nicht zurückgesetzt."), [this] {
             SchreibeZeileWieGezeigt(m_gespieltBeimZeigen ? QStringLiteral("J") : QStringLiteral("N"), false);
         }))
         return;
 
-    if (LiveUpload() == QLatin1String("2"))
-        XMLLiveStandard();
+    Abschliessen(QStringLiteral("Das Spiel ist zurückgesetzt."), LiveUpload() == QLatin1String("2"));
     done(mrCancel);
 }
 
-void TFormSpielen::SchreibeZeileWieGezeigt(const QString& Gespielt, bool GespieltNull)
+void TFormSpielen::SchreibeZeileWieGezeigt(const QString& Gespielt, bool GespieltNull, bool MitSpielstand)
 {
     // The game row's result as it was when the window was shown; what was NULL becomes NULL again.
     db::Query& q = DMKorvatSpiel->IBQSpielErgebnis;
@@ -317,9 +323,17 @@ void TFormSpielen::SchreibeZeileWieGezeigt(const QString& Gespielt, bool Gespiel
         else
             q.setParam(QString::fromLatin1(name), v);
     };
+    // A side keeps its stored text ("*", empty, NULL) as long as the window counts the goals it
+    // was shown with; tore1 is always team 1's.
+    auto tore = [&](const char* name, const QString& alt, bool warNull, int jetzt) {
+        if (MitSpielstand && jetzt != ToreGespeichert(alt))
+            q.setParam(QString::fromLatin1(name), QString::number(jetzt));
+        else
+            wert(name, alt, warNull);
+    };
     q.setParam(QStringLiteral("Spiel"), Spiel);
-    wert("Tore1", Tore1Alt, m_tore1Null);
-    wert("Tore2", Tore2Alt, m_tore2Null);
+    tore("Tore1", Tore1Alt, m_tore1Null, SeitenTausch ? TRechts : TLinks);
+    tore("Tore2", Tore2Alt, m_tore2Null, SeitenTausch ? TLinks : TRechts);
     wert("Gespielt", Gespielt, GespieltNull);
     wert("Spielende", m_spielendeAlt, m_spielendeNull);
     q.exec();

@@ -223,20 +223,29 @@ void TFormVierMeter::holeSpieler(db::Query& spieler, const QString& mannschaft, 
     id2 = spieler.text("person_id");
 }
 
+namespace {
+const QString kNichtGespeichert = QStringLiteral("Die Eingabe ist nicht gespeichert.");
+}
+
 void TFormVierMeter::FormActivate()
 {
-    // Until the list and the players are loaded, no shot is recorded: the next button loads again.
+    // Until the list and the players are loaded, no shot is recorded: a button loads them first.
     m_geladen = false;   // and stays so when the database refuses
     m_geladen = datenbank::Versuche("Die Liste ist nicht geladen.", [this] { Laden(); });
 }
 
+bool TFormVierMeter::ListeGeladen()
+{
+    // A press on a list that is not loaded (the database did not answer) loads it and then
+    // counts; when it still cannot be loaded, the report says that the press was not stored.
+    if (!m_geladen)
+        m_geladen = datenbank::Versuche(kNichtGespeichert, [this] { Laden(); });
+    return m_geladen;
+}
+
 bool TFormVierMeter::Eingabe(const std::function<void()>& speichern)
 {
-    if (!m_geladen) {
-        FormActivate();   // the scorer sees whom the buttons stand for before anything is recorded
-        return false;
-    }
-    return datenbank::Versuche("Die Eingabe ist nicht gespeichert.", speichern);
+    return ListeGeladen() && datenbank::Versuche(kNichtGespeichert, speichern);
 }
 
 void TFormVierMeter::ListeNeu(const std::function<void()>& laden)
@@ -330,6 +339,15 @@ void TFormVierMeter::WaehleZeile(int zeile)
 
 bool TFormVierMeter::schuss(const QString& spieler, const QString& mannschaft, const QString& getroffen)
 {
+    // `spieler` is the field of the button's row, read once the list is loaded: a press made
+    // before it was loaded counts for the player the row holds now.
+    if (!ListeGeladen())
+        return false;
+    if (spieler.isEmpty()) {
+        // Only a press before the load can meet a row without a player (its buttons are off).
+        ZeigeMeldung(this, QString(), kNichtGespeichert + QStringLiteral(" In dieser Reihe steht kein Spieler."));
+        return false;
+    }
     return Eingabe([&] {
         IBQVierMeterEinfueg.setParam("spiel_id", Spiel);
         IBQVierMeterEinfueg.setParam("reihenfolge", QString::number(m_liste.size() + 1));
@@ -380,9 +398,19 @@ void TFormVierMeter::SBDaneben2RechtsClick() { daneben(Spieler2Rechts, Mannschaf
 
 void TFormVierMeter::verschiebe(int richtung)
 {
-    const int zeile = GewaehlteZeile();
-    if (zeile < 0)
+    const int gewaehlteZeile = GewaehlteZeile();
+    if (gewaehlteZeile < 0)
         return;
+    // A list that is not loaded is loaded first; the row selected moves as it is stored now.
+    const QString auswahlId = m_liste[gewaehlteZeile].viermeterId;
+    if (!ListeGeladen())
+        return;
+    const auto it = std::find_if(m_liste.cbegin(), m_liste.cend(),
+                                 [&auswahlId](const Zeile& z) { return z.viermeterId == auswahlId; });
+    if (it == m_liste.cend())
+        return;   // gone meanwhile: the list shows it
+    const int zeile = int(it - m_liste.cbegin());
+    WaehleZeile(zeile);
     const Zeile gewaehlt = m_liste[zeile];
     if (richtung < 0 && gewaehlt.reihenfolge.toInt() <= 1)
         return;

@@ -101,8 +101,11 @@ public slots:
 
 private:
     void Laden();
-    // Runs an entry that writes to the database: false when it did not take effect (the list was
-    // not loaded, and is loaded now; or the database could not be reached, which is reported).
+    // True once the list and the players are loaded; loads them when they are not. False when the
+    // database could not be reached, which is reported as the press not stored.
+    bool ListeGeladen();
+    // Runs an entry that writes to the database, on the loaded list (loaded first when needed):
+    // false when it did not take effect, which is reported.
     bool Eingabe(const std::function<void()>& speichern);
     // The list loaded again (by default with HoleVierMeter) after an entry was saved.
     void ListeNeu(const std::function<void()>& laden = {});

@@ -513,6 +513,57 @@ private slots:
         QCOMPARE(b->game(0, "tore1, tore2, gespielt, spielende"), before);
     }
 
+    void programEndWithTheGameOpen_data()
+    {
+        QTest::addColumn<QString>("mode");     // live upload: "2" keeps the running game's flag in the row
+        QTest::addColumn<QString>("before");   // tore1|tore2|gespielt|spielende as stored
+        QTest::addColumn<QString>("goals");
+        QTest::addColumn<bool>("running");     // the playing time runs at the end
+        QTest::addColumn<QString>("after");
+        QTest::newRow("played before, its result back") << "2" << "*|3|J|11:02:33" << "LR" << true << "*|3|J|11:02:33";
+        QTest::newRow("no result, the goals kept") << "2" << "||N|" << "LRL" << false << "2|1|N|";
+        QTest::newRow("no result, a side without goals as stored") << "0" << "<null>|<null>|N|<null>" << "R" << true
+                                                                  << "<null>|1|N|<null>";
+        QTest::newRow("no result, no goal") << "2" << "||N|<null>" << "" << false << "||N|<null>";
+    }
+    // The program ending with the game open ends it as leaving does: the game row as the row
+    // above says, the display row gone and the game-end signal, and nothing of the game after it.
+    void programEndWithTheGameOpen()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, before);
+        QFETCH(QString, goals);
+        QFETCH(bool, running);
+        bench(mode);
+        b->sql("update optionen set blitztabelle = '1'");
+        const QStringList v = before.split('|');
+        auto lit = [](const QString& s) { return s == "<null>" ? QString("null") : "'" + s + "'"; };
+        b->sql(QStringLiteral("update spiele set tore1 = %1, tore2 = %2, gespielt = %3, spielende = %4 where spiel_id = %5")
+                   .arg(lit(v[0]), lit(v[1]), lit(v[2]), lit(v[3]), gameId(0)));
+        TFormSpielen* w = b->openQuiet();
+        tore(*b, goals);
+        if (running) {
+            QTest::mouseClick(w->SBStarten, Qt::LeftButton);
+            b->tick(2000);
+        }
+        b->signals_();
+
+        w->Programmende();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->result(), int(mrCancel));
+        QVERIFY(!Timer->Enabled());
+        QTEST(b->game(0, "tore1, tore2, gespielt, spielende"), "after");
+        QVERIFY(b->row().isEmpty());
+        QCOMPARE(b->signals_(), QStringList{"Spielende1"});
+        // A goal key or a retry still arriving changes nothing.
+        w->TorLinks->trigger();
+        w->Nachholen();
+        QTEST(b->game(0, "tore1, tore2, gespielt, spielende"), "after");
+        QVERIFY(b->row().isEmpty());
+        QCOMPARE(b->signals_(), QStringList());
+        QCOMPARE(meldungen(), QStringList());
+    }
+
     void publication_data()
     {
         QTest::addColumn<QString>("mode");

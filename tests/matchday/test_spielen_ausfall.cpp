@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <utility>
 
 using spielen::Bench;
 using spielen::meldungen;
@@ -77,11 +78,16 @@ struct Lauf {
     void serverStirbt()
     {
         meldungen();
+        toete();
+        TFormSpielen::NachSignal = [this] { ++gezaehlt; };
+    }
+    // The kill alone, for a test seam that kills it in the middle of a command.
+    void toete()
+    {
         if (selbst)
             TestServer::instance().adoptServer(Installation::current());
         TestServer::instance().killServer();
         b.t.db().drop(db::Error(QStringLiteral("Der Server ist beendet"), true));
-        TFormSpielen::NachSignal = [this] { ++gezaehlt; };
     }
     void festhalten(TFormSpielen* w_)
     {
@@ -451,6 +457,169 @@ private slots:
         QCOMPARE(meldungen(), QStringList());
         QCOMPARE(b->posts(), beimZeigen + 1);
         QVERIFY(b->live->requests().constLast().body.contains("<Tore1>3</Tore1>"));
+    }
+
+    void hitOnceTheServerIsBack_data()
+    {
+        QTest::addColumn<QString>("ablauf");
+        QTest::addColumn<QStringList>("boxen");     // how the text of each box shown begins
+        QTest::addColumn<QString>("stand");         // the dialog's left score after each hit pressed
+        QTest::addColumn<QString>("gespeichert");   // the rows stored: art/getroffen
+        QTest::addColumn<QString>("spiel");         // tore1|tore2 of the game row
+        const QString weg = " Die Datenbank antwortet nicht";
+        QTest::newRow("goal protocol opened while the server is dead, hit once it is back")
+            << "Tor" << QStringList{"Die Liste ist nicht geladen." + weg} << "1" << "t/ja" << "1|0";
+        QTest::newRow("goal protocol, a hit while it is dead and one once it is back")
+            << "Tor tot" << QStringList{"Die Liste ist nicht geladen." + weg, "Die Eingabe ist nicht gespeichert." + weg}
+            << "0 1" << "t/ja" << "1|0";
+        QTest::newRow("shoot-out, the list not reloaded after a hit, the next hit once it is back")
+            << "4m" << QStringList{"Die Liste ist nicht neu geladen." + weg} << "1 2" << "v/ja,v/ja" << "|";
+    }
+    // A hit pressed in the goal protocol or the shoot-out whose list could not be loaded counts
+    // once the server answers again: the press loads the list and is recorded; a press that
+    // cannot be recorded says so. No press is lost without a word.
+    void hitOnceTheServerIsBack()
+    {
+        QFETCH(QString, ablauf);
+        bench();
+        b->sql("update optionen set protokolltore = '1'");
+        TFormSpielen* w = b->openQuiet();
+        Lauf l{*b, w, false};
+        QStringList stand;
+        beiDialog<TFormVierMeter>([&](TFormVierMeter* d) {
+            auto treffer = [&] {
+                QTest::mouseClick(d->SBTreffer1Links, Qt::LeftButton);
+                stand << d->STSpielstandlinks->text();
+            };
+            if (ablauf == "4m") {
+                // The server dies right after the hit's row and the scoreboard were written.
+                bool getoetet = false;
+                TFormSpielen::NachSignal = [&] {
+                    if (!std::exchange(getoetet, true))
+                        l.toete();
+                };
+                treffer();
+                QVERIFY(getoetet);
+            } else if (ablauf == "Tor tot") {
+                treffer();
+            }
+            l.serverZurueck();
+            treffer();
+            d->BitBtnOK->click();
+        });
+        if (ablauf == "4m") {
+            QTest::mouseClick(w->SBVierMeter, Qt::LeftButton);
+        } else {
+            l.serverStirbt();
+            w->TorLinks->trigger();
+        }
+        QFETCH(QStringList, boxen);
+        const QStringList gezeigt = meldungen();
+        QCOMPARE(gezeigt.size(), boxen.size());
+        for (int i = 0; i < boxen.size(); ++i)
+            QVERIFY2(gezeigt[i].startsWith("fehler|") && gezeigt[i].section('|', 2).startsWith(boxen[i]),
+                     qPrintable(gezeigt[i]));
+        QTEST(stand.join(' '), "stand");
+        QTEST(b->value(QStringLiteral("select list(art || '/' || getroffen) from viermeter where spiel_id = %1").arg(w->Spiel)),
+              "gespeichert");
+        // The window, the scoreboard and the game row count each hit once.
+        const int tore = int(stand.constLast().toInt());
+        QCOMPARE(w->TLinks, tore);
+        QCOMPARE(w->STSpielstandlinks->text(), QString::number(tore));
+        nachgeholt(w);
+        QCOMPARE(anzeige(*b), QStringLiteral("7:0 1 %1:0 0").arg(tore));
+        QTEST(b->game(0, "tore1, tore2"), "spiel");
+    }
+
+    void okClosesOnceTheResultIsStored_data()
+    {
+        QTest::addColumn<QString>("modus");    // live upload: "0" none, "1" after each game, "2" after each goal
+        QTest::addColumn<bool>("anmeldung");   // the attachment is killed (the server lives), else the server
+        QTest::addColumn<QString>("folgt");    // what the one box says follows with the next game
+        QTest::addColumn<QString>("zeile");    // the display row right after
+        QTest::newRow("no upload, server killed") << "0" << false << "Die Anzeige folgt" << "7:0 1 1:1 0";
+        QTest::newRow("upload after each game, server killed") << "1" << false << "Anzeige und Live-Upload folgen"
+                                                               << "7:0 1 1:1 0";
+        QTest::newRow("upload after each goal, server killed") << "2" << false << "Anzeige und Live-Upload folgen"
+                                                               << "7:0 1 1:1 0";
+        QTest::newRow("upload after each game, attachment killed") << "1" << true << "Der Live-Upload folgt"
+                                                                   << "<keine Zeile>";
+        QTest::newRow("no upload, attachment killed") << "0" << true << "Die Anzeige folgt" << "7:0 1 1:1 0";
+    }
+    // The connection lost right after OK stored the result: the window closes all the same with
+    // the result stored, one box says what follows with the next game, nothing written afterwards
+    // changes the stored result, and the next game's opening and publication carry on from it.
+    void okClosesOnceTheResultIsStored()
+    {
+        QFETCH(QString, modus);
+        QFETCH(bool, anmeldung);
+        QFETCH(QString, folgt);
+        b.reset();
+        b = std::make_unique<Bench>(QStringLiteral("Elite Männer"), modus);
+        b->sql("update optionen set blitztabelle = '1'");
+        TFormSpielen* w = b->openQuiet();
+        tore(w, "LR");
+        b->signals_();
+        b->posts();
+        Lauf l{*b, w, false};
+        const QString verbindung = [] {
+            db::Query q(DMKorvatSpiel->IBDBKorvat, "select current_connection as id from rdb$database");
+            q.open();
+            return q.text("id");
+        }();
+        TFormSpielen::NachErgebnis = [&] {
+            if (anmeldung) {
+                b->sql("delete from mon$attachments where mon$attachment_id = " + verbindung);
+            } else {
+                l.toete();
+                TFormSpielen::NachSignal = [&l] { ++l.gezaehlt; };
+            }
+        };
+        QTest::mouseClick(w->BitBtnOK, Qt::LeftButton);
+        TFormSpielen::NachErgebnis = nullptr;
+
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->result(), int(mrOk));
+        const QStringList boxen = meldungen();
+        QCOMPARE(boxen.size(), 1);
+        QVERIFY2(boxen[0].startsWith("fehler|") &&
+                     boxen[0].section('|', 2).startsWith("Das Ergebnis ist gespeichert. Die Datenbank antwortet nicht (") &&
+                     boxen[0].endsWith(folgt + " mit dem nächsten Spiel."),
+                 qPrintable(boxen[0]));
+        if (anmeldung)
+            QCOMPARE(b->signals_(), modus == "1" ? QStringList{"Spielende1"} : QStringList());
+        else
+            l.serverZurueck();
+        QTEST(anzeige(*b), "zeile");
+        const QString gespeichert = b->game(0, "tore1, tore2, gespielt, spielende");
+        QVERIFY2(gespeichert.startsWith("1|1|J|") && !gespeichert.endsWith("<null>"), qPrintable(gespeichert));
+
+        // Nothing of the game is owed any more: no retry, no write once the server is back.
+        QCOMPARE(w->Offen(), 0u);
+        QVERIFY(!w->TimerNachholen->isActive());
+        w->Nachholen();
+        QCOMPARE(b->game(0, "tore1, tore2, gespielt, spielende"), gespeichert);
+        QCOMPARE(meldungen(), QStringList());
+
+        // The next game's opening replaces the court's row; its publication carries the result.
+        const int vorher = b->posts();
+        TFormSpielen* naechstes = b->open(1);
+        QCOMPARE(b->row().value("spiel_id"), naechstes->Spiel);
+        if (modus != "0") {
+            QTest::mouseClick(naechstes->BitBtnOK, Qt::LeftButton);
+            QCOMPARE(b->posts(), vorher + (modus == "2" ? 2 : 1));
+            const QByteArray xml = b->live->requests().constLast().body;
+            const QByteArray erstes = xml.mid(xml.indexOf("<Spiel>"), xml.indexOf("</Spiel>") - xml.indexOf("<Spiel>"));
+            for (const char* teil : {"<Tore1>1</Tore1>", "<Tore2>1</Tore2>", "<Gespielt>J</Gespielt>"})
+                QVERIFY2(erstes.contains(teil), erstes.constData());
+        } else {
+            dialogseam::queueAnswer(true);
+            QTest::mouseClick(naechstes->BitBtnAbbrechen, Qt::LeftButton);
+        }
+        QVERIFY(!naechstes->isVisible());
+        QCOMPARE(b->game(0, "tore1, tore2, gespielt, spielende"), gespeichert);
+        QCOMPARE(anzeige(*b), QStringLiteral("<keine Zeile>"));
+        meldungen();
     }
 
     void refusedValueIsNoOutage_data()

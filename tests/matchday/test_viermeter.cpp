@@ -470,41 +470,62 @@ private slots:
         QCOMPARE(liste(u->t.db(), f->Spiel).size(), 5);
     }
 
-    // Opened while the server is dead, the dialog records nothing for players it could not show:
-    // each button loads again, and only a press on a loaded dialog records.
-    void aListThatCouldNotLoadRecordsNothingUntilLoaded()
+    void aPressOnAListThatCouldNotLoad_data()
     {
+        QTest::addColumn<int>("mitglieder");       // members of the left team
+        QTest::addColumn<QString>("stand");         // the dialog's left score after each press
+        QTest::addColumn<QStringList>("boxen");     // how the text of each box begins
+        const QString weg = " Die Datenbank antwortet nicht";
+        QTest::newRow("a team of two")
+            << 2 << "0 1 2" << QStringList{"Die Liste ist nicht geladen." + weg, "Die Eingabe ist nicht gespeichert." + weg};
+        QTest::newRow("a team without members")
+            << 0 << "0 0 0"
+            << QStringList{"Die Liste ist nicht geladen." + weg, "Die Eingabe ist nicht gespeichert." + weg,
+                           "Die Eingabe ist nicht gespeichert. In dieser Reihe steht kein Spieler."};
+    }
+    // Opened while the server is dead, the dialog shows no players. A press while it is still
+    // dead says that it is not stored; the first press once it is back loads the list and counts
+    // for the player the row then holds, or says that the row holds nobody.
+    void aPressOnAListThatCouldNotLoad()
+    {
+        QFETCH(int, mitglieder);
+        QFETCH(QStringList, boxen);
         oeffne();
+        if (mitglieder == 0) {
+            db::Query weg(u->t.db(), "delete from mannschaft_person where mannschaft_id = :M");
+            weg.setParam("M", f->MLinksId);
+            weg.exec();
+        }
         TestServer::instance().killServer();
         u->t.db().drop(db::Error("Der Server ist beendet", true));
-        QStringList spieler1;
-        qsizetype zeilenGeladen = -1;
+        QStringList namen, stand;
         beiDialog<TFormVierMeter>([&](TFormVierMeter* d) {
-            spieler1 << d->STSpieler1MannschaftLinks->text();
-            QTest::mouseClick(d->SBTreffer1Links, Qt::LeftButton);   // loads again, the server still dead
+            auto treffer = [&] {
+                QTest::mouseClick(d->SBTreffer1Links, Qt::LeftButton);
+                stand << d->STSpielstandlinks->text();
+            };
+            namen << d->STSpieler1MannschaftLinks->text();
+            treffer();   // the server still dead
             TestServer::instance().startServer();
-            QTest::mouseClick(d->SBTreffer1Links, Qt::LeftButton);   // loads: now the player is shown
-            spieler1 << d->STSpieler1MannschaftLinks->text();
-            zeilenGeladen = d->Liste().size();
-            spieler1 << d->STSpielstandlinks->text();
-            QTest::mouseClick(d->SBTreffer1Links, Qt::LeftButton);   // recorded
+            treffer();   // loads, then records
+            namen << d->STSpieler1MannschaftLinks->text();
+            treffer();
             d->BitBtnOK->click();
         });
         koviermeter::ToreProtokollieren(*f, true, "alle");
         TestServer::instance().startServer();
-        const auto boxen = dialogseam::takeShown();
-        QCOMPARE(boxen.size(), 2);
-        for (const auto& box : boxen)
-            QVERIFY2(box.kind == "fehler" && box.text.startsWith("Die Liste ist nicht geladen. Die Datenbank antwortet nicht"),
-                     qPrintable(box.text));
-        QCOMPARE(spieler1.size(), 3);
-        QCOMPARE(spieler1[0], QString());
-        QVERIFY(!spieler1[1].isEmpty());
-        QCOMPARE(spieler1[2], QString("0"));
-        QCOMPARE(zeilenGeladen, 0);
-        QCOMPARE(liste(u->t.db(), f->Spiel).size(), 1);
-        QCOMPARE(f->TLinks, 1);
-        QCOMPARE(f->anzeigen, QList<bool>{true});
+        const auto gezeigt = dialogseam::takeShown();
+        QCOMPARE(gezeigt.size(), boxen.size());
+        for (int i = 0; i < boxen.size(); ++i)
+            QVERIFY2(gezeigt[i].text.startsWith(boxen[i]), qPrintable(gezeigt[i].text));
+        QCOMPARE(namen.size(), 2);
+        QCOMPARE(namen[0], QString());
+        QCOMPARE(namen[1].isEmpty(), mitglieder == 0);
+        QTEST(stand.join(' '), "stand");
+        const int tore = stand.constLast().toInt();
+        QCOMPARE(liste(u->t.db(), f->Spiel).size(), tore);
+        QCOMPARE(f->TLinks, tore);
+        QCOMPARE(f->anzeigen, QList<bool>(tore, true));
     }
 };
 
