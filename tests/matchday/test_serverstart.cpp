@@ -51,6 +51,24 @@ int unusedPort()
     return s.serverPort();
 }
 
+// A program folder of its own with a configured server root, on a port of its own (no start or
+// pause of another case counts), whose server program is the script `body`; made current, and
+// started detached as the programs start it.
+Installation folderWithServer(const QTemporaryDir& dir, const QString& body)
+{
+    Installation inst;
+    inst.programFolder = dir.path() + '/';
+    QDir().mkpath(inst.firebirdRoot());
+    QFile conf(inst.firebirdRoot() + "/firebird.conf");
+    conf.open(QIODevice::WriteOnly);
+    inst.port = unusedPort();
+    inst.serverBinary = serverProgram(dir, body);
+    inst.localDatabase = dir.filePath("korvatspiel.gdb");
+    Installation::setCurrent(inst);
+    Installation::setServersDetached(true);
+    return inst;
+}
+
 // What one call gave: the text it failed with (empty: none) and how long it held the caller.
 struct Outcome {
     QString text;
@@ -109,16 +127,8 @@ private slots:
         QFETCH(bool, startUpFirst);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        Installation inst;
-        inst.programFolder = dir.path() + '/';
-        QVERIFY(QDir().mkpath(inst.firebirdRoot()));
-        QFile conf(inst.firebirdRoot() + "/firebird.conf");
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        inst.port = unusedPort();   // a port of its own: no start or pause of another case counts
-        inst.serverBinary = serverProgram(dir, program);
-        inst.localDatabase = dir.filePath("korvatspiel.gdb");
-        Installation::setCurrent(inst);
-        Installation::setServersDetached(true);   // as the programs start it
+        const Installation inst = folderWithServer(dir, program);
+        QVERIFY(QFileInfo::exists(inst.firebirdRoot() + "/firebird.conf") && QFileInfo(inst.serverBinary).isExecutable());
         TDMKorvatSpiel dm;
 
         const std::function<void()> startUp = [&] { inst.ensureServer(); };
@@ -141,16 +151,8 @@ private slots:
     void startThatNeverAnswers()
     {
         QTemporaryDir dir;
-        Installation inst;
-        inst.programFolder = dir.path() + '/';
-        QVERIFY(QDir().mkpath(inst.firebirdRoot()));
-        QFile conf(inst.firebirdRoot() + "/firebird.conf");
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        inst.port = unusedPort();
-        inst.serverBinary = serverProgram(dir, "exec sleep 60");
-        inst.localDatabase = dir.filePath("korvatspiel.gdb");
-        Installation::setCurrent(inst);
-        Installation::setServersDetached(true);   // as the programs start it
+        const Installation inst = folderWithServer(dir, "exec sleep 60");
+        QVERIFY(QFileInfo::exists(inst.firebirdRoot() + "/firebird.conf") && QFileInfo(inst.serverBinary).isExecutable());
         TDMKorvatSpiel dm;
         QElapsedTimer sinceStart;
         sinceStart.start();
