@@ -3,6 +3,7 @@
 #include "db/fb.h"
 #include "db/transaction.h"
 #include <ibase.h>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -44,8 +45,16 @@ struct Database::Hintergrund {
     void warten()
     {
         std::unique_lock lock(mutex);
-        cv.wait(lock, [this] { return auftraege.empty() && !beschaeftigt; });
+        cv.wait(lock, [this] { return frei(); });
     }
+
+    bool warten(int ms)
+    {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return frei(); });
+    }
+
+    bool frei() const { return auftraege.empty() && !beschaeftigt; }
 
     void laufen()
     {
@@ -91,6 +100,11 @@ void Database::hintergrundAbwarten()
 {
     if (m_hintergrund)
         m_hintergrund->warten();
+}
+
+bool Database::hintergrundFrei(int waitMs)
+{
+    return !m_hintergrund || m_hintergrund->warten(waitMs);
 }
 
 void Database::open()

@@ -64,6 +64,9 @@ public:
     // Waits until what is queued there has run: a call that must come after it (an event request
     // after the cancel of the one before) and will wait on the server anyway.
     void hintergrundAbwarten();
+    // Whether what is queued there has run, waiting at most waitMs: false while a call still waits
+    // on a server that has stopped answering (it keeps its socket open and says nothing).
+    bool hintergrundFrei(int waitMs);
 
     // Opens the connection when it is closed and returns the attachment.
     Firebird::IAttachment* attachment();

@@ -21,6 +21,12 @@
 
 TFormTavlux* FormTavlux = nullptr;
 
+namespace {
+// How long the launcher waits for the last scoreboard's calls to the server: one that answers
+// has done them within milliseconds.
+constexpr int kHintergrundMs = 300;
+}
+
 TFormTavlux::TFormTavlux(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), m_argumente(arguments)
 {
@@ -213,6 +219,16 @@ void TFormTavlux::StartenWennFrei()
 {
     if (FormKorvatSpiel) {
         m_nochmalStarten = true;   // the closing scoreboard is not freed yet
+        return;
+    }
+    // A server that hangs has not answered the last scoreboard's check or the cancel of its
+    // events yet; a new scoreboard's first reads would hold the hall's screen until it answers.
+    // The launcher waits for it on the scoreboard's interval instead.
+    if (DMTavlux && !DMTavlux->IBDBKorvat.hintergrundFrei(kHintergrundMs)) {
+        QTimer::singleShot(TFormKorvatSpiel::WiederholungsIntervall, this, [this] {
+            if (isVisible() && !FormKorvatSpiel)
+                StartenWennFrei();
+        });
         return;
     }
     TavluxStarten();

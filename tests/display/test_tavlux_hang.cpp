@@ -5,6 +5,9 @@
 #include "platform/tickcounter.h"
 #include "tests/display/scoreboard_helper.h"
 #include "tests/support/haltedserver.h"
+#include "display/anzeige.h"
+#include <QPointer>
+#include <memory>
 #include <QElapsedTimer>
 #include <QSet>
 
@@ -104,6 +107,81 @@ private slots:
         }
         f.brett = f.u.zeigen();
         f.torKommtAn(QStringLiteral("6"));
+        QVERIFY(dialogseam::shown().isEmpty());
+    }
+
+    // Tavlux as the matchday program starts it (without arguments) opens the board again after
+    // Esc. While the server hangs the launcher waits for it instead of opening a board whose
+    // first reads would hold the hall's screen; once the server runs on, the board is back.
+    void withoutArgumentsEscWhileTheServerHangsWaitsForTheServer()
+    {
+        Umgebung u;
+        tavluxtest::spielAufDemFeld(u, false);
+        TFormTavlux launcher({});
+        enum Schritt { Offen, Esc, Angehalten, Zurueck, Ende };
+        Schritt schritt = Offen;
+        std::unique_ptr<AngehaltenerServer> halt;
+        std::unique_ptr<Takt> takt;
+        QPointer<TFormKorvatSpiel> erstes;
+        QString toreVorher, toreNachher;
+        bool brettWaehrendDesHalts = false, vomWaechter = false;
+        qint64 gehalten = -1, wiederDa = -1;
+        QElapsedTimer seit;
+        QTimer treiber;
+        treiber.setInterval(20);
+        connect(&treiber, &QTimer::timeout, this, [&] {
+            TFormKorvatSpiel* b = FormKorvatSpiel;
+            const bool aktiv = b && b->isVisible() && b->aktiv();
+            switch (schritt) {
+            case Offen:
+                if (!aktiv)
+                    return;
+                erstes = b;
+                toreVorher = b->LToreLinks->caption();
+                b->IBEventsKorvatSpiel->setPingInterval(kPing);
+                halt = std::make_unique<AngehaltenerServer>(kHalt + 5000);
+                takt = std::make_unique<Takt>();
+                seit.start();
+                schritt = Esc;
+                return;
+            case Esc:
+                if (seit.elapsed() < 3 * kPing)
+                    return;   // a check is under way now
+                QTest::keyClick(b, Qt::Key_Escape);
+                seit.restart();
+                schritt = Angehalten;
+                return;
+            case Angehalten:
+                brettWaehrendDesHalts = brettWaehrendDesHalts || (b && b->isVisible());
+                if (seit.elapsed() < 6000)
+                    return;
+                gehalten = takt->laengste();
+                vomWaechter = halt->vomWaechter();
+                halt.reset();   // the server runs on
+                seit.restart();
+                schritt = Zurueck;
+                return;
+            case Zurueck:
+                if (!aktiv || b == erstes.data())
+                    return;
+                wiederDa = seit.elapsed();
+                toreNachher = b->LToreLinks->caption();
+                schritt = Ende;
+                launcher.hide();   // ends the cycle of boards
+                QTest::keyClick(b, Qt::Key_Escape);
+                return;
+            case Ende:
+                return;
+            }
+        });
+        treiber.start();
+        launcher.show();
+        QTRY_VERIFY_WITH_TIMEOUT(schritt == Ende && !FormKorvatSpiel, 40000);
+        QVERIFY(!vomWaechter);
+        QVERIFY2(gehalten >= 0 && gehalten < 1000, qPrintable(QStringLiteral("held for %1 ms").arg(gehalten)));
+        QVERIFY(!brettWaehrendDesHalts);
+        QVERIFY2(wiederDa < 2 * TFormKorvatSpiel::WiederholungsIntervall + 1000, qPrintable(QString::number(wiederDa)));
+        QCOMPARE(toreNachher, toreVorher);
         QVERIFY(dialogseam::shown().isEmpty());
     }
 };
