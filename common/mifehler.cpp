@@ -166,14 +166,25 @@ int TFormFehler::exec()
     return QDialog::exec();
 }
 
-void ZeigeMeldung(QWidget* owner, const QString& caption, const QString& text, bool okButton, bool red)
+namespace {
+
+// The message box over owner with caption and text; an empty one keeps the box's default.
+TFormFehler* Meldungsbox(QWidget* owner, const QString& caption, const QString& text)
 {
-    // On the heap and released afterwards: the owner may go away while the box is up.
-    QPointer<TFormFehler> box = new TFormFehler(owner ? owner : QApplication::activeWindow());
+    auto* box = new TFormFehler(owner);
     if (!caption.isEmpty())
         box->setWindowTitle(caption);
     if (!text.isEmpty())
         box->LFehler->setText(text);
+    return box;
+}
+
+}
+
+void ZeigeMeldung(QWidget* owner, const QString& caption, const QString& text, bool okButton, bool red)
+{
+    // On the heap and released afterwards: the owner may go away while the box is up.
+    QPointer<TFormFehler> box = Meldungsbox(owner ? owner : QApplication::activeWindow(), caption, text);
     if (okButton)
         box->setButtonKind(TFormFehler::bkOK);
     if (red)
@@ -292,14 +303,8 @@ private:
 
 QDialog* BaueHinweis(QWidget* fenster, HinweisArt art, const QString& caption, const QString& text)
 {
-    if (art == HinweisArt::Meldung) {
-        auto* box = new TFormFehler(fenster);
-        if (!caption.isEmpty())
-            box->setWindowTitle(caption);
-        if (!text.isEmpty())
-            box->LFehler->setText(text);
-        return box;
-    }
+    if (art == HinweisArt::Meldung)
+        return Meldungsbox(fenster, caption, text);
     // Titled and worded as ZeigeInfo and the standard error box title and word them.
     if (art == HinweisArt::Info)
         return new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(), text,

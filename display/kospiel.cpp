@@ -5,6 +5,7 @@
 #include "common/wexeltimer.h"
 #include "db/events.h"
 #include "display/aktivierung.h"
+#include "display/anzeige.h"
 #include "display/anzeigefelder.h"
 #include "display/dmanzeige.h"
 #include "display/farben.h"
@@ -224,7 +225,7 @@ TFormKorvatSpiel::TFormKorvatSpiel(QWidget* owner)
     // 2.-4. The second monitor when there is one, else the only one; another resolution than
     // the layouts' is reported and the window is shown all the same.
     const QList<QScreen*> monitore = QGuiApplication::screens();
-    QScreen* monitor = monitore.size() >= 2 ? monitore.at(1) : QGuiApplication::primaryScreen();
+    QScreen* monitor = TFormTavlux::Monitor();   // where the launcher sits too
     if (monitor) {
         setScreen(monitor);
         setGeometry(QRect(monitor->geometry().topLeft(), monitor->geometry().size()));
