@@ -1,4 +1,5 @@
 #include "common/installation.h"
+#include "common/anmeldeprobe.h"
 #include "platform/dbserver.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <stdexcept>
 #include <string>
 #include <QSettings>
+#include <QThread>
+#include <csignal>
+#include <sys/wait.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +26,9 @@ constexpr int kStartBoundMs = 10000;      // how long a started server may take 
 // How long one look may wait: a real server answers within milliseconds and one that cannot
 // start ends as fast, so a connect learns either at once; a slower one is left starting.
 constexpr int kLookMs = 250;
+// How long the login that tells our server from another program may take: ours answers in
+// milliseconds, and one that says nothing is no reason to hold the caller.
+constexpr int kLoginWaitMs = 2000;
 
 std::optional<Installation>& currentSlot()
 {
@@ -114,12 +121,51 @@ struct ServerStarts {
     QElapsedTimer lastFailure;
     std::string lastText;
     int lastPort = 0;
+    QByteArray letUsIn;         // the listener on our port that took our login
+    QElapsedTimer lockedSince;  // since when the root's lock is held by a server that does not answer
 };
 
 ServerStarts& serverStarts()
 {
     static ServerStarts s;
     return s;
+}
+
+// Stops a server of our root for good and waits, briefly, until it is gone.
+void stopServer(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) {
+        ::waitpid(pid, nullptr, WNOHANG);   // one we started ourselves is our child to reap
+        QThread::msleep(10);
+    }
+}
+
+// Something answers on our port. True: it is a server that lets us in. False: it was a server
+// of our root that refused our login, and it has been stopped, so a fresh one is to be started.
+// Throws the text for the user when another program holds the port.
+bool letsUsIn(ServerStarts& s, const Installation& inst, const platform::ServerConfig& config)
+{
+    const QByteArray listener = platform::listenerOf(config.port);
+    if (!listener.isEmpty() && listener == s.letUsIn)
+        return true;
+    const Anmeldung login = anmelden(inst.localConnectionString(), inst.localPassword, kLoginWaitMs);
+    if (login == Anmeldung::Angenommen || login == Anmeldung::Anders) {
+        s.letUsIn = listener;
+        return true;
+    }
+    const pid_t holder = platform::portHolder(config.port);
+    // A database server that says nothing is hung or busy: the connect itself finds out, without
+    // us holding it longer. Another program that says nothing is still another program.
+    if (login == Anmeldung::Still && (!holder || platform::runsProgram(holder, config.binary)))
+        return true;
+    if (holder && login != Anmeldung::Still && platform::isServerOf(holder, config.root)) {
+        stopServer(holder);
+        return false;
+    }
+    if (!holder && !platform::serverAnswers(config.port))
+        return false;   // it has gone meanwhile
+    throw std::runtime_error(platform::portTakenText(config.port).toStdString());
 }
 
 // One look at the program folder's server, waiting at most waitMs: starts it when nothing
@@ -144,16 +190,46 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
                     (s.start->answered() && s.start->ended())))
         s.start.reset();
     if (!s.start || s.start->answered()) {
-        if (platform::serverAnswers(config.port)) {
-            s.lastFailure.invalidate();   // whoever started it: the next failure is news again
-            return 0;
-        }
-        if (s.lastFailure.isValid() && s.lastPort == config.port && s.lastFailure.elapsed() < kStartPauseMs)
-            throw std::runtime_error(s.lastText);
-        try {
-            s.start = std::make_unique<platform::ServerStart>(config, g_detached, kStartBoundMs);
-        } catch (const std::runtime_error& e) {
-            throw failed(e.what());
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            if (platform::serverAnswers(config.port)) {
+                s.lockedSince.invalidate();
+                bool ours = false;
+                try {
+                    ours = letsUsIn(s, inst, config);
+                } catch (const std::runtime_error& e) {
+                    throw failed(e.what());
+                }
+                if (ours) {
+                    s.lastFailure.invalidate();   // whoever started it: the next failure is news again
+                    return 0;
+                }
+                s.lastFailure.invalidate();       // a fresh start is due at once
+            }
+            if (s.lastFailure.isValid() && s.lastPort == config.port && s.lastFailure.elapsed() < kStartPauseMs)
+                throw std::runtime_error(s.lastText);
+            try {
+                s.start = std::make_unique<platform::ServerStart>(config, g_detached, kStartBoundMs);
+                s.lockedSince.invalidate();
+                break;
+            } catch (const platform::StartUnderWay&) {
+                // Another program's start, or a server of this root that does not answer (yet).
+                if (!s.lockedSince.isValid())
+                    s.lockedSince.start();
+                if (s.lockedSince.elapsed() >= kStartBoundMs) {
+                    // It had all the time a start is given: what holds the lock serves nobody.
+                    for (const pid_t stuck : platform::serversOf(config.root))
+                        stopServer(stuck);
+                    s.lockedSince.invalidate();
+                } else if (clock.elapsed() >= waitMs) {
+                    throw StillStarting("Der Datenbankserver wird gestartet und antwortet noch nicht.");
+                } else {
+                    QThread::msleep(20);
+                }
+            } catch (const std::runtime_error& e) {
+                throw failed(e.what());
+            }
         }
     }
     switch (s.start->wait(waitMs)) {
@@ -174,11 +250,19 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
 
 pid_t Installation::ensureServer() const
 {
-    // Looks again and again, for as long as the start is under way; its bound ends it.
+    // Looks again and again, for as long as a start is under way; its bound ends it, and one
+    // of another program is given as long.
+    QElapsedTimer clock;
+    clock.start();
     for (;;) {
         try {
             return lookAtServer(*this, kLookMs);
         } catch (const StillStarting&) {
+            if (clock.elapsed() > kStartBoundMs + kLookMs)
+                throw std::runtime_error(QStringLiteral("Der Datenbankserver antwortet nicht auf Port %1 (nach %2 Sekunden).")
+                                             .arg(port)
+                                             .arg(kStartBoundMs / 1000)
+                                             .toStdString());
         }
     }
 }

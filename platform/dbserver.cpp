@@ -14,7 +14,10 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <set>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,22 +48,160 @@ bool serverAnswers(int port, int timeoutMs)
             ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
         }
     }
+    if (ok) {
+        sockaddr_in self{};
+        socklen_t len = sizeof self;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len) == 0 && self.sin_port == addr.sin_port &&
+            self.sin_addr.s_addr == addr.sin_addr.s_addr) {
+            ok = false;
+            // Closed with a reset: no wait state is left that would keep the port from us.
+            const linger now{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        }
+    }
     ::close(fd);
     return ok;
 }
 
 namespace {
 
+// The inodes of the sockets that listen on the port and take connects to 127.0.0.1.
+std::set<QByteArray> listeningInodes(int port)
+{
+    static const QByteArrayList kTakes127{"0100007F", "00000000", "00000000000000000000000000000000",
+                                         "0000000000000000FFFF00000100007F"};
+    std::set<QByteArray> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+            const QList<QByteArray> field = lines[i].simplified().split(' ');
+            if (field.size() < 10 || field[3] != "0A")
+                continue;
+            const qsizetype colon = field[1].lastIndexOf(':');
+            bool ok = false;
+            if (colon < 0 || field[1].mid(colon + 1).toInt(&ok, 16) != port || !ok)
+                continue;
+            if (kTakes127.contains(field[1].left(colon)))
+                inodes.insert("socket:[" + field[9] + "]");
+        }
+    }
+    return inodes;
+}
+
+bool holdsOneOf(pid_t pid, const std::set<QByteArray>& sockets)
+{
+    if (sockets.empty())
+        return false;
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t n = ::readlink(QFile::encodeName(fdDir + '/' + fd).constData(), target, sizeof target);
+        if (n > 0 && sockets.count(QByteArray(target, int(n))))
+            return true;
+    }
+    return false;
+}
+
+QList<pid_t> allProcesses()
+{
+    QList<pid_t> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (ok)
+            pids << pid;
+    }
+    return pids;
+}
+
+QString processName(pid_t pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+}
+
+}
+
+pid_t portHolder(int port)
+{
+    const std::set<QByteArray> sockets = listeningInodes(port);
+    if (!sockets.empty())
+        for (pid_t pid : allProcesses())
+            if (holdsOneOf(pid, sockets))
+                return pid;
+    return 0;
+}
+
+QByteArray listenerOf(int port)
+{
+    QByteArray id;
+    for (const QByteArray& socket : listeningInodes(port))
+        id += socket;
+    return id;
+}
+
+bool listensOn(pid_t pid, int port) { return pid > 0 && holdsOneOf(pid, listeningInodes(port)); }
+
+bool isServerOf(pid_t pid, const QString& root)
+{
+    const QString want = QFileInfo(root).canonicalFilePath();
+    QFile env(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (want.isEmpty() || !env.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& var : env.readAll().split('\0'))
+        if (var.startsWith("FIREBIRD=") && QFileInfo(QString::fromLocal8Bit(var.mid(9))).canonicalFilePath() == want)
+            return true;
+    return false;
+}
+
+bool runsProgram(pid_t pid, const QString& binary)
+{
+    const QString want = QFileInfo(binary).canonicalFilePath();
+    return !want.isEmpty() && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == want;
+}
+
+std::vector<pid_t> serversOf(const QString& root)
+{
+    std::vector<pid_t> pids;
+    for (pid_t pid : allProcesses())
+        if (isServerOf(pid, root))
+            pids.push_back(pid);
+    return pids;
+}
+
+QString portTakenText(int port)
+{
+    const pid_t holder = portHolder(port);
+    const QString name = holder ? processName(holder) : QString();
+    const QString who = name.isEmpty() ? QStringLiteral("ein anderes Programm")
+                                       : QStringLiteral("ein anderes Programm (%1, Prozess %2)").arg(name).arg(holder);
+    return QStringLiteral("Auf Port %1 antwortet %2, nicht der Datenbankserver dieses Programmordners. "
+                          "Das andere Programm beenden oder einen anderen Port einstellen.")
+        .arg(port)
+        .arg(who);
+}
+
+QString rootLockFile(const QString& root) { return QDir(root).absoluteFilePath(QStringLiteral("lock/server.lock")); }
+
+namespace {
+
 // The end of what the server wrote before it ended: Firebird says what failed on one line and
 // the details on the lines after it, so the last three lines carry the reason.
-QString lastLines(const QString& file)
+QString lastLines(int fd)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
         return {};
-    f.seek(std::max<qint64>(0, f.size() - 4096));
+    const off_t from = std::max<off_t>(0, st.st_size - 4096);
+    QByteArray tail(int(st.st_size - from), '\0');
+    const ssize_t n = ::pread(fd, tail.data(), size_t(tail.size()), from);
+    tail.truncate(int(std::max<ssize_t>(0, n)));
     QStringList lines;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
+    for (const QByteArray& raw : tail.split('\n')) {
         QString line;
         for (QChar c : QString::fromLocal8Bit(raw))
             line += c.category() == QChar::Other_Control ? QChar(' ') : c;
@@ -90,11 +231,33 @@ ServerStart::ServerStart(const ServerConfig& config, bool detached, int boundMs)
     QDir().mkpath(lockFolder);
     m_output = QDir(lockFolder).filePath(QStringLiteral("firebird.out"));
 
+    // One start at a time, and none while a server of this root runs: two servers of one root
+    // would share its lock folder and the shared memory in it.
+    m_lockFd = ::open(QFile::encodeName(rootLockFile(config.root)).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0)
+        throw std::runtime_error(QStringLiteral("Die Sperrdatei %1 des Datenbankservers lässt sich nicht öffnen: %2.")
+                                     .arg(rootLockFile(config.root), QString::fromLocal8Bit(std::strerror(errno)))
+                                     .toStdString());
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 || !serversOf(config.root).empty()) {
+        releaseLock();
+        throw StartUnderWay("Der Datenbankserver wird gestartet und antwortet noch nicht.");
+    }
+    if (serverAnswers(config.port)) {
+        const QString text = portTakenText(config.port);
+        releaseLock();
+        throw PortTaken(text.toStdString());
+    }
+    // Opened here, once, for the server's writing and our reading: a link put in its place is
+    // neither written through nor read from, and the file is private whatever it was before.
+    m_outputFd = ::open(QFile::encodeName(m_output).constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_outputFd >= 0)
+        ::fchmod(m_outputFd, 0600);
+
     // Everything the child needs is made before the fork: this process has threads, so between
     // fork and exec the child makes only calls that are safe there (no allocation, no setenv).
     QByteArray binary = config.binary.toLocal8Bit();
     const QByteArray root = QDir(config.root).absolutePath().toLocal8Bit();
-    const QByteArray output = m_output.toLocal8Bit();
     QByteArray envRoot = "FIREBIRD=" + root;
     QByteArray envLock = "FIREBIRD_LOCK=" + lockFolder.toLocal8Bit();
     std::vector<char*> env;
@@ -105,14 +268,17 @@ ServerStart::ServerStart(const ServerConfig& config, bool detached, int boundMs)
     env.push_back(envLock.data());
     env.push_back(nullptr);
     char* argv[] = {binary.data(), nullptr};
+    const int outputFd = m_outputFd;
 
     // One fork, no second one: the server stays our child, so waiting on it tells at once that
     // it ended and why (a pid file descriptor names exactly this process, even after someone
     // else reaped it). In its own session no signal of our terminal reaches it, and when this
     // program ends it runs on. It never opens a terminal, which the usual second fork guards against.
     m_pid = ::fork();
-    if (m_pid < 0)
+    if (m_pid < 0) {
+        releaseLock();
         throw std::runtime_error("Der Datenbankserver konnte nicht gestartet werden (fork).");
+    }
     if (m_pid == 0) {
         if (detached) {
             ::setsid();
@@ -121,9 +287,7 @@ ServerStart::ServerStart(const ServerConfig& config, bool detached, int boundMs)
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // a test that crashes leaves no server behind
         }
         int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-        if (out < 0)
-            out = ::open("/dev/null", O_WRONLY);
+        int out = outputFd >= 0 ? outputFd : ::open("/dev/null", O_WRONLY);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(out, 2);
@@ -139,8 +303,19 @@ ServerStart::ServerStart(const ServerConfig& config, bool detached, int boundMs)
 
 ServerStart::~ServerStart()
 {
+    releaseLock();
+    if (m_outputFd >= 0)
+        ::close(m_outputFd);
     if (m_pidfd >= 0)
         ::close(m_pidfd);
+}
+
+void ServerStart::releaseLock()
+{
+    // From here on the running server itself keeps the next start from beginning.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 bool ServerStart::ended()
@@ -161,9 +336,24 @@ bool ServerStart::ended()
     return true;
 }
 
+void ServerStart::stop()
+{
+    // Only a server that never answered is stopped here: it has served nobody, so it is stopped
+    // for certain, even when hung.
+    if (m_pidfd >= 0)
+        ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
+    else
+        ::kill(m_pid, SIGKILL);
+    pollfd p{m_pidfd, POLLIN, 0};
+    if (m_pidfd >= 0)
+        ::poll(&p, 1, 100);
+    ended();
+}
+
 void ServerStart::fail(const QString& why)
 {
     m_reason = QStringLiteral("%1. Einstellungen in %2 prüfen.").arg(why, m_conf);
+    releaseLock();
 }
 
 ServerStart::State ServerStart::wait(int waitMs)
@@ -173,17 +363,27 @@ ServerStart::State ServerStart::wait(int waitMs)
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        // Something answering counts even when our own server ended: another program of the
-        // folder may have started its server at the same moment and taken the port.
         if (serverAnswers(m_config.port, 100)) {
-            m_answered = true;
-            return State::Answers;
+            if (m_answered)
+                return State::Answers;
+            if (listensOn(m_pid, m_config.port)) {
+                m_answered = true;
+                releaseLock();
+                return State::Answers;
+            }
+            // Not ours: our server would try to get the port for a minute before it gives up.
+            const QString text = portTakenText(m_config.port);
+            stop();
+            m_portTaken = true;
+            m_reason = text;
+            releaseLock();
+            return State::Failed;
         }
         if (ended()) {
             QStringList detail;
             if (!m_howEnded.isEmpty())
                 detail << m_howEnded;
-            const QString said = lastLines(m_output);
+            const QString said = lastLines(m_outputFd);
             if (!said.isEmpty())
                 detail << said;
             fail((m_answered ? QStringLiteral("Der Datenbankserver hat sich beendet")
@@ -192,15 +392,7 @@ ServerStart::State ServerStart::wait(int waitMs)
             return State::Failed;
         }
         if (!m_answered && m_since.elapsed() >= m_boundMs) {
-            // It never answered, so it has served nobody: stopped for certain, even when hung.
-            if (m_pidfd >= 0)
-                ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
-            else
-                ::kill(m_pid, SIGKILL);
-            pollfd p{m_pidfd, POLLIN, 0};
-            if (m_pidfd >= 0)
-                ::poll(&p, 1, 100);
-            ended();
+            stop();
             fail(QStringLiteral("Der Datenbankserver antwortet nicht auf Port %1 (nach %2 Sekunden)")
                      .arg(m_config.port)
                      .arg(m_boundMs / 1000));

@@ -1,7 +1,9 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QString>
+#include <stdexcept>
 #include <sys/types.h>
+#include <vector>
 
 namespace platform {
 
@@ -13,18 +15,51 @@ struct ServerConfig {
     QString binary = QStringLiteral("/usr/sbin/firebird");
 };
 
-// Whether something accepts TCP connections on 127.0.0.1:port.
+// Whether something accepts TCP connections on 127.0.0.1:port. A connect that met itself (on a
+// free port of the range the system picks source ports from, the connect may get that very port
+// as its source) is no answer.
 bool serverAnswers(int port, int timeoutMs = 300);
+
+// The process that listens on 127.0.0.1:port (also through a wildcard or IPv6 socket), 0 when
+// nothing listens or the listener is not visible to us (a process of another user).
+pid_t portHolder(int port);
+// Who listens on the port, as the identity of the listening socket (empty when nothing listens):
+// a new server on the port is a new listener.
+QByteArray listenerOf(int port);
+// Whether the process pid listens on 127.0.0.1:port.
+bool listensOn(pid_t pid, int port);
+// The database servers of a server root: the processes whose FIREBIRD names that root.
+std::vector<pid_t> serversOf(const QString& root);
+bool isServerOf(pid_t pid, const QString& root);
+// Whether the process pid runs that program file.
+bool runsProgram(pid_t pid, const QString& binary);
+// What the user is told when something else answers on the server's port.
+QString portTakenText(int port);
+
+// The port answers, but not with the server this start made: another program holds it.
+struct PortTaken : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// The root's lock is held: another start is under way, or a server of this root still runs.
+struct StartUnderWay : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// The file in the server root that a start holds locked: one start at a time per root.
+QString rootLockFile(const QString& root);
 
 // One start of the server, followed without holding the caller: the started server stays our
 // child, so its end and its exit status are seen the moment it ends. Its own output goes to
 // lock/firebird.out in the server root, where the reason of a start that failed is read from.
+// One server per root: a start holds the root's lock until its server answers or has failed, and
+// no start begins while a server of the root runs (in any process). The lock cannot go with the
+// server itself: Firebird closes every descriptor it inherits.
 class ServerStart {
 public:
     enum class State { Starting, Answers, Failed };
 
     // Starts config.binary. Throws std::runtime_error with a text for the user when it cannot be
-    // started at all (no port, not set up, not installed). boundMs: how long the started server
+    // started at all (no port, not set up, not installed), StartUnderWay when the root's lock is
+    // held or a server of the root runs, PortTaken when something answers on the port already. boundMs: how long the started server
     // may take to answer before the start counts as failed (it is then stopped).
     // detached: the server outlives this process (the programs); otherwise it dies with it (tests).
     ServerStart(const ServerConfig& config, bool detached, int boundMs = 10000);
@@ -34,6 +69,8 @@ public:
 
     // Waits at most waitMs until the server answers, has ended or has outlived its bound.
     // Failed is final and reason() then says why; Answers stays until the server has ended.
+    // Something else answering on the port fails the start at once (portTaken()), and the started
+    // server is stopped: it would only try the port again and again.
     State wait(int waitMs);
     // Whether the started server has ended (it is reaped then).
     bool ended();
@@ -42,9 +79,12 @@ public:
     int port() const { return m_config.port; }
     QString root() const { return m_config.root; }
     bool answered() const { return m_answered; }
+    bool portTaken() const { return m_portTaken; }
 
 private:
     void fail(const QString& why);
+    void stop();
+    void releaseLock();
 
     ServerConfig m_config;
     QString m_conf;
@@ -52,8 +92,11 @@ private:
     int m_boundMs;
     pid_t m_pid = 0;
     int m_pidfd = -1;
+    int m_lockFd = -1;
+    int m_outputFd = -1;
     bool m_ended = false;
     bool m_answered = false;
+    bool m_portTaken = false;
     QString m_howEnded;   // exit code or signal, once ended and when known
     QElapsedTimer m_since;
     QString m_reason;

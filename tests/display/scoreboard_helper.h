@@ -12,6 +12,7 @@
 #include "display/kospiel.h"
 #include "tests/support/builder.h"
 #include "tests/support/testdb.h"
+#include "tests/support/tied.h"
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
@@ -73,6 +74,7 @@ public:
         argumente << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-displayfd")
                   << QStringLiteral("1");
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        testsupport::tieToTest(m_server);   // a test that dies leaves no X server behind
         m_server.start(QStringLiteral("Xvfb"), argumente);
         if (!m_server.waitForStarted(10000))
             return;
@@ -90,6 +92,7 @@ public:
         m_server.waitForFinished(5000);
     }
     QString display() const { return m_display; }
+    qint64 pid() const { return m_server.processId(); }
 
 private:
     QProcess m_server;

@@ -359,7 +359,8 @@ private slots:
         QVERIFY(!u.sichtbar("Logo2"));
 
         // A GIF (or any other kind) keeps the picture shown before, and the element stays visible.
-        u.layoutBild(QStringLiteral("Logo-Spiel"), QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 16));
+        static const char gif[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+        u.layoutBild(QStringLiteral("Logo-Spiel"), QByteArray(gif, sizeof gif - 1));
         neuAktivieren(brett);
         QVERIFY(u.sichtbar("Logo"));
         QVERIFY(brett->Logo->hasPicture());

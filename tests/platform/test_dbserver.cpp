@@ -1,14 +1,100 @@
 // Starting the private database server: a running one is left alone, one that does not come up
 // is an error with a text for the user, never a silent pass, and one that ends is noticed at once.
 #include "platform/dbserver.h"
+#include "tests/support/ports.h"
 #include "tests/support/testdb.h"
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A server root of its own (a configuration file, a lock folder) whose server program is a shell
+// script with the given text.
+QString rootWithScript(const QTemporaryDir& root, const QByteArray& body)
+{
+    QFile conf(root.filePath("firebird.conf"));
+    QFile script(root.filePath("server.sh"));
+    if (!conf.open(QIODevice::WriteOnly) || !script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\n" + body + "\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script.fileName();
+}
+
+bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Runs f in a child process of its own network namespace (only a loopback of its own, nothing else
+// listening anywhere) in which the system picks connects' source ports from [low, high]; returns
+// what f returned, -1 when no such namespace can be made here.
+int inOwnNetwork(int low, int high, int (*f)(int, int))
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        int result = -1;
+        const auto write = [](const char* file, const char* text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text, std::strlen(text)) == ssize_t(std::strlen(text));
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        char map[64];
+        bool ok = uid == 0 ? ::unshare(CLONE_NEWNET) == 0 : ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
+        if (ok && uid != 0) {
+            std::snprintf(map, sizeof map, "0 %u 1", unsigned(uid));
+            ok = write("/proc/self/setgroups", "deny") && write("/proc/self/uid_map", map);
+            std::snprintf(map, sizeof map, "0 %u 1", unsigned(gid));
+            ok = ok && write("/proc/self/gid_map", map);
+        }
+        if (ok) {
+            ifreq lo{};
+            std::strcpy(lo.ifr_name, "lo");
+            const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+            ok = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &lo) == 0;
+            lo.ifr_flags |= IFF_UP;
+            ok = ok && ::ioctl(s, SIOCSIFFLAGS, &lo) == 0;
+            std::snprintf(map, sizeof map, "%d %d", low, high);
+            ok = ok && write("/proc/sys/net/ipv4/ip_local_port_range", map);
+        }
+        if (ok)
+            result = f(low, high);
+        (void)!::write(pipeFds[1], &result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    int result = -1;
+    if (child < 0 || ::read(pipeFds[0], &result, sizeof result) != sizeof result)
+        result = -1;
+    ::close(pipeFds[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return result;
+}
+
+}
 
 class TestDbServer : public QObject {
     Q_OBJECT
@@ -57,9 +143,8 @@ private slots:
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             binary = script.fileName();
         }
-        const int port = testsupport::TestServer::instance().port() + 1;   // nothing of ours there
-        if (platform::serverAnswers(port))
-            QSKIP("port in use by something else");
+        testsupport::HeldPort held;   // nothing answers there, and nothing else can take it
+        const int port = held.port();
         for (bool detached : {false, true}) {
             QFile::remove(root.filePath("pid"));
             QElapsedTimer clock;
@@ -91,10 +176,8 @@ private slots:
         script.write("#!/bin/sh\nsleep 0.5\necho 'Konfiguration unlesbar'\nexit 4\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const int port = testsupport::TestServer::instance().port() + 1;
-        if (platform::serverAnswers(port))
-            QSKIP("port in use by something else");
-        platform::ServerStart start({root.path(), port, script.fileName()}, true);
+        testsupport::HeldPort held;
+        platform::ServerStart start({root.path(), held.port(), script.fileName()}, true);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(start.wait(0), platform::ServerStart::State::Starting);
@@ -105,6 +188,154 @@ private slots:
         QVERIFY2(start.reason().contains("gleich nach dem Start beendet (Code 4: Konfiguration unlesbar)"),
                  qPrintable(start.reason()));
         QCOMPARE(start.wait(0), platform::ServerStart::State::Failed);   // final
+    }
+
+    // On a port of the range connects take their own ports from, where nothing listens, a connect
+    // can meet itself; that is no server. First shown to happen there, then never taken for one.
+    void connectToItselfIsNoAnswer()
+    {
+        const int metItself = inOwnNetwork(40000, 40009, [](int low, int) {
+            for (int i = 0; i < 1000; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to{AF_INET, htons(uint16_t(low + 4)), {htonl(INADDR_LOOPBACK)}, {}};
+                sockaddr_in self{};
+                socklen_t len = sizeof self;
+                const bool met = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                                 ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len) == 0 && self.sin_port == to.sin_port;
+                const linger now{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                ::close(fd);
+                if (met)
+                    return 1;
+            }
+            return 0;
+        });
+        if (metItself < 0)
+            QSKIP("no network namespace of our own can be made here");
+        QCOMPARE(metItself, 1);
+        const int answers = inOwnNetwork(40000, 40009, [](int low, int) {
+            int n = 0;
+            for (int i = 0; i < 40000; ++i)
+                n += platform::serverAnswers(low + 4);
+            return n;
+        });
+        QCOMPARE(answers, 0);
+    }
+
+    // One server per root: while a server of the root runs (the real one here), no second start
+    // of that root begins, and one start at a time; once it has ended, a start goes on.
+    void oneServerPerRoot()
+    {
+        auto& server = testsupport::TestServer::instance();
+        QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({server.root(), server.port()}, false));
+
+        QTemporaryDir root;
+        const QString script = rootWithScript(root, "exec sleep 60");
+        testsupport::HeldPort held;
+        pid_t first = 0;
+        {
+            platform::ServerStart start({root.path(), held.port(), script}, false);
+            first = start.pid();
+            QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root.path(), held.port(), script}, false));
+            QTRY_VERIFY(platform::isServerOf(first, root.path()));
+        }   // the start is given up; its server runs on
+        QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root.path(), held.port(), script}, false));
+        ::kill(first, SIGKILL);
+        ::waitpid(first, nullptr, 0);
+        platform::ServerStart again({root.path(), held.port(), script}, false);
+        QVERIFY(again.pid() != first);
+        ::kill(again.pid(), SIGKILL);
+        QTRY_VERIFY(again.ended());
+    }
+
+    void portTakenEndsTheStart_data()
+    {
+        QTest::addColumn<bool>("beforeStart");
+        QTest::newRow("before the start") << true;
+        QTest::newRow("while it starts") << false;
+    }
+    // Something else listening on the port: the start ends at once, never left to try the port for
+    // a minute, and the text names the program there.
+    void portTakenEndsTheStart()
+    {
+        QFETCH(bool, beforeStart);
+        QTemporaryDir root;
+        const QString script = rootWithScript(root, "echo $$ > \"$FIREBIRD/pid\"\nexec sleep 60");
+        QTcpServer other;
+        testsupport::HeldPort held;
+        const int port = held.port();
+        const auto listen = [&] {
+            held.release();
+            QVERIFY(other.listen(QHostAddress::LocalHost, quint16(port)));
+        };
+        const QString text = QStringLiteral("Auf Port %1 antwortet ein anderes Programm (test_dbserver, Prozess %2)")
+                                 .arg(port)
+                                 .arg(QCoreApplication::applicationPid());
+        if (beforeStart) {
+            listen();
+            try {
+                platform::ServerStart start({root.path(), port, script}, false);
+                QFAIL("started");
+            } catch (const platform::PortTaken& e) {
+                QVERIFY2(QString::fromUtf8(e.what()).startsWith(text), e.what());
+            }
+            QVERIFY(!QFile::exists(root.filePath("pid")));
+            return;
+        }
+        platform::ServerStart start({root.path(), port, script}, false);
+        QTRY_VERIFY(QFile::exists(root.filePath("pid")));
+        listen();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(start.wait(5000), platform::ServerStart::State::Failed);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(start.portTaken());
+        QVERIFY2(start.reason().startsWith(text), qPrintable(start.reason()));
+        QVERIFY(start.ended());
+        QVERIFY(gone(start.pid()));
+        testsupport::HeldPort free;
+        platform::ServerStart next({root.path(), free.port(), script}, false);   // the lock went with it
+        ::kill(next.pid(), SIGKILL);
+    }
+
+    void outputFileIsTheServers_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link in its place") << true;
+        QTest::newRow("a file of another mode") << false;
+    }
+    // The server's output is written to and read from lock/firebird.out itself, never through a
+    // link, and the file is private after every start.
+    void outputFileIsTheServers()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir root;
+        const QString script = rootWithScript(root, "echo 'eigene Meldung'\nexit 3");
+        QDir().mkpath(root.filePath("lock"));
+        const QString out = root.filePath("lock/firebird.out");
+        const QString elsewhere = root.filePath("anderswo.txt");
+        QFile other(link ? elsewhere : out);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("fremde Zeile\n");
+        other.close();
+        QFile::setPermissions(other.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        if (link)
+            QVERIFY(QFile::link(elsewhere, out));
+        testsupport::HeldPort held;
+        platform::ServerStart start({root.path(), held.port(), script}, false);
+        QCOMPARE(start.wait(5000), platform::ServerStart::State::Failed);
+        QVERIFY2(!start.reason().contains("fremde Zeile"), qPrintable(start.reason()));
+        if (link) {
+            QVERIFY(QFileInfo(out).isSymLink());
+            QFile kept(elsewhere);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("fremde Zeile\n"));
+            return;
+        }
+        QVERIFY2(start.reason().contains("Code 3: eigene Meldung"), qPrintable(start.reason()));
+        struct stat st{};
+        QCOMPARE(::lstat(QFile::encodeName(out).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
     }
 };
 

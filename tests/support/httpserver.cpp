@@ -1,4 +1,6 @@
 #include "tests/support/httpserver.h"
+#include "tests/support/ports.h"
+#include "tests/support/tied.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -6,7 +8,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <stdexcept>
 
 namespace testsupport {
@@ -120,6 +121,7 @@ void HttpServer::start(const QStringList& extraArgs)
     if (python.isEmpty())
         throw std::runtime_error("python3 not found");
     m_process = std::make_unique<QProcess>();
+    tieToTest(*m_process);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(python, QStringList{QStringLiteral(KORVAT_SOURCE_DIR "/tests/support/httpserver.py"),
                                          m_dir.filePath("routes.json"), m_dir.filePath("requests.log")} +
@@ -207,15 +209,6 @@ QList<HttpServer::Request> HttpServer::requests() const
 
 void HttpServer::clearRequests() { writeFile(m_dir.filePath("requests.log"), {}); }
 
-int HttpServer::unusedPort()
-{
-    // Bound and released at once: nothing listens there afterwards.
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("no free port");
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
-}
+int HttpServer::unusedPort() { return testsupport::unusedPort(); }
 
 }

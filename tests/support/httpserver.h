@@ -80,7 +80,8 @@ public:
     QList<Request> requests() const;
     void clearRequests();
 
-    // A loopback port on which nothing listens (a connection to it is refused).
+    // A loopback port on which nothing listens (a connection to it is refused), held until the
+    // test ends so that nothing else can take it.
     static int unusedPort();
 
 private:

@@ -1,5 +1,6 @@
 #include "tests/support/testdb.h"
 #include "platform/dbserver.h"
+#include "tests/support/ports.h"
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -17,20 +18,6 @@
 namespace testsupport {
 
 namespace {
-
-int freePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("no free port");
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 QString generatedPassword()
 {
@@ -77,12 +64,34 @@ TestServer::TestServer() : d(std::make_unique<Impl>())
 {
     if (!d->tmp.isValid())
         throw std::runtime_error("no temporary folder");
-    m_port = freePort();
     m_password = generatedPassword();
     // A server the code under test starts must not outlive the test.
     Installation::setServersDetached(false);
-    runScript(scriptPath("make-firebird-root.sh"), {root(), QString::number(m_port)}, m_password);
-    d->pid = platform::ensureServerRunning({root(), m_port}, false);
+    // The port is held until the server is about to bind it. Should anything else take it in that
+    // moment, the start sees it (what answers is not our server) and the whole start is made
+    // again on another port.
+    for (int attempt = 1;; ++attempt) {
+        HeldPort held;
+        m_port = held.port();
+        runScript(scriptPath("make-firebird-root.sh"), {root(), QString::number(m_port)}, m_password);
+        held.release();
+        try {
+            platform::ServerStart start({root(), m_port}, false);
+            platform::ServerStart::State state;
+            do
+                state = start.wait(1000);
+            while (state == platform::ServerStart::State::Starting);
+            if (state == platform::ServerStart::State::Answers) {
+                d->pid = start.pid();
+                break;
+            }
+            if (!start.portTaken() || attempt == 5)
+                throw std::runtime_error(start.reason().toStdString());
+        } catch (const platform::PortTaken&) {
+            if (attempt == 5)
+                throw;
+        }
+    }
     d->templatePath = dir() + "template.gdb";
     runScript(scriptPath("create-database.sh"),
               {QStringLiteral("localhost/%1:%2").arg(m_port).arg(d->templatePath), QStringLiteral(KORVAT_BINARY_DIR "/schema/korvatspiel.sql")},
@@ -103,27 +112,8 @@ TestServer::~TestServer()
 
 namespace {
 
-// The pids of the servers whose root is ours, found by their environment: ours, and any the code
-// under test started as its own.
-std::vector<pid_t> serversOf(const QString& root)
-{
-    std::vector<pid_t> pids;
-    const QString want = QFileInfo(root).canonicalFilePath();
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const pid_t pid = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile env("/proc/" + entry + "/environ");
-        if (!env.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& var : env.readAll().split('\0')) {
-            if (var.startsWith("FIREBIRD=") && QFileInfo(QString::fromUtf8(var.mid(9))).canonicalFilePath() == want)
-                pids.push_back(pid);
-        }
-    }
-    return pids;
-}
+// The servers whose root is ours: ours, and any the code under test started as its own.
+using platform::serversOf;
 
 }
 
