@@ -55,6 +55,27 @@ int kindPlatzierung(int argc, char** argv)
     return 0;
 }
 
+// Child process for the outage runs of the matchday tests: Tavlux's launcher and board on a program
+// folder, starting the server as Tavlux does (but its servers end with this process), until it is
+// ended.
+int kindAusfall(int argc, char** argv)
+{
+    tavluxtest::plattformEinrichten("1920x1080");
+    KorvatApplication app(argc, argv);
+    KorvatApplication::setApplicationName(QStringLiteral("Tavlux"));
+    dialogseam::enable();
+    Installation::setCurrent(Installation::load(QString::fromLocal8Bit(argv[2])));
+    Installation::setServersDetached(false);
+    TDMTavlux dm;
+    TFormTavlux launcher({QStringLiteral("warten")});
+    launcher.show();
+    TFormKorvatSpiel brett(&launcher);
+    brett.show();
+    std::printf("bereit\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
 // Child process on a real X server of separate screens: the launcher and one scoreboard, each
 // with the index of the screen its window is on and its place there.
 int kindXBildschirme(int argc, char** argv)
@@ -477,6 +498,7 @@ private slots:
         inst.save();
 
         QProcess kind;
+        testsupport::tieToTest(kind);
         kind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         kind.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--platzierung"), bildschirme, ordner.path()});
         QVERIFY(kind.waitForFinished(60000));
@@ -510,6 +532,7 @@ private slots:
         env.insert(QStringLiteral("DISPLAY"), x.display());
         env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
         kind.setProcessEnvironment(env);
+        testsupport::tieToTest(kind);
         kind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         kind.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--x-bildschirme"), ordner.path()});
         QVERIFY(kind.waitForFinished(60000));
@@ -526,6 +549,8 @@ int main(int argc, char** argv)
         return kindPlatzierung(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "--x-bildschirme") == 0)
         return kindXBildschirme(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--ausfall") == 0)
+        return kindAusfall(argc, argv);
     tavluxtest::plattformEinrichten("1920x1080");
     KorvatApplication app(argc, argv);
     KorvatApplication::setApplicationName(QStringLiteral("Tavlux"));

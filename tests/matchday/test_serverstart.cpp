@@ -3,12 +3,16 @@
 // connect fails at once, and the match window's keys and retries go on while the real server is
 // killed; once the real program is back, the next retry connects and the owed state is written.
 #include "db/error.h"
+#include "common/anmeldeprobe.h"
 #include "platform/dbserver.h"
+#include "tests/support/ports.h"
+#include "tests/support/tied.h"
 #include "tests/matchday/test_karten_spielfenster.h"
 #include "tests/matchday/test_spielen_fixture.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
+#include <QScopeGuard>
+#include <sys/wait.h>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
@@ -44,13 +48,6 @@ QList<pid_t> starts(const QTemporaryDir& dir)
 
 bool running(pid_t pid) { return ::kill(pid, 0) == 0; }
 
-int unusedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
 // A program folder of its own with a configured server root, on a port of its own (no start or
 // pause of another case counts), whose server program is the script `body`; made current, and
 // started detached as the programs start it.
@@ -61,7 +58,7 @@ Installation folderWithServer(const QTemporaryDir& dir, const QString& body)
     QDir().mkpath(inst.firebirdRoot());
     QFile conf(inst.firebirdRoot() + "/firebird.conf");
     conf.open(QIODevice::WriteOnly);
-    inst.port = unusedPort();
+    inst.port = testsupport::unusedPort();
     inst.serverBinary = serverProgram(dir, body);
     inst.localDatabase = dir.filePath("korvatspiel.gdb");
     Installation::setCurrent(inst);
@@ -91,6 +88,15 @@ Outcome timed(const std::function<void()>& call)
     }
     o.ms = clock.elapsed();
     return o;
+}
+
+// The match window of a game whose every goal goes into the game row, active.
+TFormSpielen* playing(Bench& b)
+{
+    b.sql("update optionen set blitztabelle = '1'");
+    TFormSpielen* w = b.openQuiet();
+    w->activateWindow();
+    return w;
 }
 
 }
@@ -175,15 +181,154 @@ private slots:
         QCOMPARE(starts(dir).size(), 1);
     }
 
+    // A server of our root that refuses our login (started while its configuration named another
+    // security database) is stopped, and a fresh one that lets us in takes its place.
+    void refusingServerIsReplaced()
+    {
+        auto& server = TestServer::instance();
+        QTemporaryDir dir, other;
+        Installation inst = server.installation(dir.path(), server.freshDatabase());
+        testsupport::HeldPort held;
+        inst.port = held.port();
+        server.makeServerRoot(inst.firebirdRoot(), inst.port, server.password());
+        server.makeServerRoot(other.filePath("firebird"), inst.port, QStringLiteral("Anders%1").arg(::getpid()));
+        QFile conf(inst.firebirdRoot() + "/firebird.conf");
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        const QByteArray ours = conf.readAll();
+        conf.close();
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(QByteArray(ours).replace(QFile::encodeName(inst.firebirdRoot()) + "/security3.fdb",
+                                            QFile::encodeName(other.filePath("firebird/security3.fdb"))));
+        conf.close();
+        held.release();
+        const QString root = QFileInfo(inst.firebirdRoot()).canonicalFilePath();
+        platform::ServerStart refusing({root, inst.port}, false);
+        QCOMPARE(refusing.wait(10000), platform::ServerStart::State::Answers);
+        QCOMPARE(anmelden(inst.localConnectionString(), inst.localPassword, 5000), Anmeldung::Abgewiesen);
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(ours);
+        conf.close();
+
+        Installation::setCurrent(inst);
+        Installation::setServersDetached(false);
+        const pid_t fresh = inst.ensureServer();
+        QVERIFY(refusing.ended());
+        QVERIFY(fresh > 0 && fresh != refusing.pid());
+        TDMKorvatSpiel dm;
+        dm.IBDBKorvat.open();
+        QVERIFY(dm.IBDBKorvat.connected());
+        QCOMPARE(platform::serversOf(root), std::vector<pid_t>{fresh});
+        dm.IBDBKorvat.close();
+        ::kill(fresh, SIGKILL);
+        ::waitpid(fresh, nullptr, 0);
+    }
+
+    void anotherProgramOnOurPort_data()
+    {
+        QTest::addColumn<QString>("answer");   // what it does with a connection
+        QTest::newRow("closes it") << "c.close()";
+        QTest::newRow("says nothing") << "held.append(c)";
+    }
+    // Another program listening on our port: no server is started, and start-up and a connect
+    // both say that this program holds the port, at once (a silent one within the login's wait).
+    void anotherProgramOnOurPort()
+    {
+        QFETCH(QString, answer);
+        QTemporaryDir dir;
+        Installation inst = folderWithServer(dir, "exec sleep 60");
+        QProcess program;
+        testsupport::tieToTest(program);
+        program.start("python3", {"-c", "import socket\ns = socket.socket()\ns.bind(('127.0.0.1', 0))\ns.listen()\n"
+                                         "print(s.getsockname()[1], flush=True)\nheld = []\nwhile True:\n"
+                                         "    c, _ = s.accept()\n    " + answer + "\n"});
+        QVERIFY(program.waitForReadyRead(10000));
+        inst.port = program.readAllStandardOutput().trimmed().toInt();
+        Installation::setCurrent(inst);
+        TDMKorvatSpiel dm;
+        const QString text = QStringLiteral("Auf Port %1 antwortet ein anderes Programm (python3, Prozess %2)")
+                                 .arg(inst.port)
+                                 .arg(program.processId());
+        const Outcome startUp = timed([&] { inst.ensureServer(); });
+        QVERIFY2(startUp.text.startsWith(text), qPrintable(startUp.text));
+        QVERIFY2(startUp.ms < 3000, qPrintable(QString::number(startUp.ms)));
+        const Outcome connect = timed([&] { dm.IBDBKorvat.open(); });
+        QCOMPARE(connect.text, startUp.text);
+        QVERIFY(connect.connectionLost);
+        QVERIFY(starts(dir).isEmpty());
+        program.kill();
+        program.waitForFinished();
+    }
+
+    // Ten outages in a row with both programs running, each starting the server as it does (here
+    // the match window's retries, there Tavlux's board in a process of its own): the server is
+    // killed, in every second round its configuration is away for a few seconds. Each time the
+    // owed goal is in the database within ten seconds after the configuration is back, and one
+    // server of the program folder runs afterwards, never more.
+    void tenOutagesWithBothPrograms()
+    {
+        Bench b;
+        TFormSpielen* w = playing(b);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        Installation inst = Installation::current();
+        TestServer::instance().adoptServer(inst);
+        inst.save();
+        Installation::setServersDetached(false);
+        TFormSpielen::NachSignal = [] {};
+        const QString root = QFileInfo(inst.firebirdRoot()).canonicalFilePath();
+        const QString conf = root + "/firebird.conf";
+        const auto cleanUp = qScopeGuard([&] {
+            if (QFile::exists(conf + ".weg"))
+                QFile::rename(conf + ".weg", conf);
+        });
+
+        QProcess tavlux;
+        testsupport::tieToTest(tavlux);
+        tavlux.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tavlux.start(QStringLiteral(KORVAT_BINARY_DIR "/tests/test_tavlux_launcher"), {"--ausfall", inst.programFolder});
+        QByteArray said;
+        while (!said.contains("bereit\n") && tavlux.waitForReadyRead(30000))
+            said += tavlux.readAllStandardOutput();
+        QVERIFY2(said.contains("bereit\n"), "Tavlux's board did not start");
+
+        const auto goalsWritten = [&] {
+            try {
+                return b.game(0, "tore1");
+            } catch (const std::exception&) {
+                return QString();   // the server is not back yet
+            }
+        };
+        int goals = 0;
+        for (int round = 1; round <= 10; ++round) {
+            TestServer::instance().killServer();
+            const bool confAway = round % 2 == 0;
+            if (confAway)
+                QVERIFY(QFile::rename(conf, conf + ".weg"));
+            QTest::keyClick(w, Qt::Key_F5);
+            ++goals;
+            if (confAway) {
+                QTest::qWait(3000);
+                QVERIFY(QFile::rename(conf + ".weg", conf));
+            }
+            QElapsedTimer back;
+            back.start();
+            QTRY_VERIFY2_WITH_TIMEOUT(goalsWritten() == QString::number(goals), qPrintable(QStringLiteral("round %1").arg(round)), 10000);
+            QVERIFY2(back.elapsed() < 10000, qPrintable(QString::number(back.elapsed())));
+            QTest::qWait(1000);   // a second start would be under way by now
+            QCOMPARE(platform::serversOf(root).size(), size_t(1));
+        }
+        QVERIFY(tavlux.state() == QProcess::Running);
+        tavlux.kill();
+        tavlux.waitForFinished();
+        QCOMPARE(w->TLinks, goals);
+    }
+
     // The real server killed during a game and its program replaced by one that ends at once: for
     // over half a minute goal keys and the writer's retries return at once and the event loop
     // is never held; once the real program is back, the next retry connects and writes the game.
     void matchWindowIsNeverHeld()
     {
         Bench b;
-        b.sql("update optionen set blitztabelle = '1'");   // every goal goes into the game row
-        TFormSpielen* w = b.openQuiet();
-        w->activateWindow();
+        TFormSpielen* w = playing(b);
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTemporaryDir dir;
         Installation inst = Installation::current();

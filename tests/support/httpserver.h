@@ -70,6 +70,7 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     int port() const { return m_port; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     QString scheme() const { return m_https ? QStringLiteral("https") : QStringLiteral("http"); }
     // scheme://<host>:<port><path>; host 127.0.0.1 unless another name of this machine is given.
     QString url(const QString& path = QStringLiteral("/"), const QString& host = QStringLiteral("127.0.0.1")) const;

@@ -73,7 +73,7 @@ TestServer::TestServer() : d(std::make_unique<Impl>())
     for (int attempt = 1;; ++attempt) {
         HeldPort held;
         m_port = held.port();
-        runScript(scriptPath("make-firebird-root.sh"), {root(), QString::number(m_port)}, m_password);
+        makeServerRoot(root(), m_port, m_password);
         held.release();
         try {
             platform::ServerStart start({root(), m_port}, false);
@@ -184,6 +184,11 @@ void TestServer::adoptServer(const Installation& installation) const
 {
     QDir().mkpath(installation.programFolder);
     QFile::link(root(), installation.firebirdRoot());   // kept when it is there already
+}
+
+void TestServer::makeServerRoot(const QString& root, int port, const QString& password) const
+{
+    runScript(scriptPath("make-firebird-root.sh"), {root, QString::number(port)}, password);
 }
 
 QString TestServer::isql(const QString& connection, const QString& sql) const

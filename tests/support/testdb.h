@@ -39,6 +39,10 @@ public:
     // open and answers nothing; SIGCONT ends that). Returns how many got it.
     int signalServer(int signal);
 
+    // Makes a server root of its own (configuration for the port, security database whose SYSDBA
+    // has the password), as the setup makes the program folder's.
+    void makeServerRoot(const QString& root, int port, const QString& password) const;
+
     // Runs isql against a database, for tests that play another program's part.
     QString isql(const QString& connection, const QString& sql) const;
 
