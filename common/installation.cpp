@@ -123,6 +123,7 @@ struct ServerStarts {
     int lastPort = 0;
     QByteArray letUsIn;         // the listener on our port that took our login
     QElapsedTimer lockedSince;  // since when the root's lock is held by a server that does not answer
+    QElapsedTimer lockedSeen;   // when that was last seen
 };
 
 ServerStarts& serverStarts()
@@ -135,7 +136,7 @@ ServerStarts& serverStarts()
 void stopServer(pid_t pid)
 {
     ::kill(pid, SIGKILL);
-    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) {
+    for (int i = 0; i < 100 && platform::alive(pid); ++i) {
         ::waitpid(pid, nullptr, WNOHANG);   // one we started ourselves is our child to reap
         QThread::msleep(10);
     }
@@ -215,8 +216,10 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
                 break;
             } catch (const platform::StartUnderWay&) {
                 // Another program's start, or a server of this root that does not answer (yet).
-                if (!s.lockedSince.isValid())
+                // Counted while it is seen again and again, not from a look long ago.
+                if (!s.lockedSince.isValid() || !s.lockedSeen.isValid() || s.lockedSeen.elapsed() > kStartPauseMs)
                     s.lockedSince.start();
+                s.lockedSeen.start();
                 if (s.lockedSince.elapsed() >= kStartBoundMs) {
                     // It had all the time a start is given: what holds the lock serves nobody.
                     for (const pid_t stuck : platform::serversOf(config.root))

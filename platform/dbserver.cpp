@@ -158,6 +158,17 @@ bool isServerOf(pid_t pid, const QString& root)
     return false;
 }
 
+bool alive(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    // pid (name) state ...: the name may hold blanks and brackets, the state follows the last one.
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end > 0 && text.size() > end + 2 && text[end + 2] != 'Z' && text[end + 2] != 'X';
+}
+
 bool runsProgram(pid_t pid, const QString& binary)
 {
     const QString want = QFileInfo(binary).canonicalFilePath();

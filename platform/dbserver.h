@@ -31,6 +31,8 @@ bool listensOn(pid_t pid, int port);
 // The database servers of a server root: the processes whose FIREBIRD names that root.
 std::vector<pid_t> serversOf(const QString& root);
 bool isServerOf(pid_t pid, const QString& root);
+// Whether the process runs (it has not ended; one ended and not yet reaped does not run).
+bool alive(pid_t pid);
 // Whether the process pid runs that program file.
 bool runsProgram(pid_t pid, const QString& binary);
 // What the user is told when something else answers on the server's port.

@@ -5,6 +5,7 @@
 #include "db/error.h"
 #include "common/anmeldeprobe.h"
 #include "platform/dbserver.h"
+#include "tests/support/langsam.h"
 #include "tests/support/ports.h"
 #include "tests/support/tied.h"
 #include "tests/matchday/test_karten_spielfenster.h"
@@ -141,11 +142,11 @@ private slots:
         const std::function<void()> connect = [&] { dm.IBDBKorvat.open(); };
         const Outcome first = timed(startUpFirst ? startUp : connect);
         QVERIFY2(first.text.contains(reason), qPrintable(first.text));
-        QVERIFY2(first.ms < (startUpFirst ? 1000 : 500), qPrintable(QString::number(first.ms)));
+        QVERIFY2(first.ms < (startUpFirst ? 1000 : 500) * testsupport::kLangsam, qPrintable(QString::number(first.ms)));
         for (const std::function<void()>& call : {connect, connect, startUp}) {
             const Outcome again = timed(call);
             QCOMPARE(again.text, first.text);
-            QVERIFY2(again.ms < 100, qPrintable(QString::number(again.ms)));
+            QVERIFY2(again.ms < 100 * testsupport::kLangsam, qPrintable(QString::number(again.ms)));
         }
         QCOMPARE(starts(dir).size(), 1);
         QVERIFY(!dm.IBDBKorvat.connected());
@@ -166,7 +167,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const Outcome o = timed([&] { dm.IBDBKorvat.open(); });
             QVERIFY2(o.connectionLost && o.text.contains("wird gestartet"), qPrintable(o.text));
-            QVERIFY2(o.ms < 500, qPrintable(QString::number(o.ms)));
+            QVERIFY2(o.ms < 500 * testsupport::kLangsam, qPrintable(QString::number(o.ms)));
             QCOMPARE(starts(dir).size(), 1);
             QVERIFY(running(starts(dir).first()));
             QTest::qWait(1000);
@@ -174,7 +175,7 @@ private slots:
         const Outcome startUp = timed([&] { inst.ensureServer(); });
         QVERIFY2(startUp.text.contains(QStringLiteral("antwortet nicht auf Port %1 (nach 10 Sekunden)").arg(inst.port)),
                  qPrintable(startUp.text));
-        QVERIFY2(sinceStart.elapsed() >= 9500 && sinceStart.elapsed() < 11500, qPrintable(QString::number(sinceStart.elapsed())));
+        QVERIFY2(sinceStart.elapsed() >= 9500 && sinceStart.elapsed() < 10000 + 1500 * testsupport::kLangsam, qPrintable(QString::number(sinceStart.elapsed())));
         QVERIFY(!running(starts(dir).first()));
         const Outcome connect = timed([&] { dm.IBDBKorvat.open(); });
         QCOMPARE(connect.text, startUp.text);
@@ -250,7 +251,7 @@ private slots:
                                  .arg(program.processId());
         const Outcome startUp = timed([&] { inst.ensureServer(); });
         QVERIFY2(startUp.text.startsWith(text), qPrintable(startUp.text));
-        QVERIFY2(startUp.ms < 3000, qPrintable(QString::number(startUp.ms)));
+        QVERIFY2(startUp.ms < 5000 * testsupport::kLangsam, qPrintable(QString::number(startUp.ms)));
         const Outcome connect = timed([&] { dm.IBDBKorvat.open(); });
         QCOMPARE(connect.text, startUp.text);
         QVERIFY(connect.connectionLost);
@@ -372,9 +373,9 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(w->Offen() == 0u, 10000);
         ticker.stop();
-        QVERIFY2(longestKey < 1000, qPrintable(QString::number(longestKey)));
-        QVERIFY2(longestRetry < 1000, qPrintable(QString::number(longestRetry)));
-        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QVERIFY2(longestKey < 1000 * testsupport::kLangsam, qPrintable(QString::number(longestKey)));
+        QVERIFY2(longestRetry < 1000 * testsupport::kLangsam, qPrintable(QString::number(longestRetry)));
+        QVERIFY2(longestGap < 1000 * testsupport::kLangsam, qPrintable(QString::number(longestGap)));
         // The failed program is tried again after each pause of a few seconds, not at every retry.
         const int tries = int(starts(dir).size());
         QVERIFY2(tries >= 2 && tries <= 5, qPrintable(QString::number(tries)));

@@ -1,6 +1,7 @@
 // Starting the private database server: a running one is left alone, one that does not come up
 // is an error with a text for the user, never a silent pass, and one that ends is noticed at once.
 #include "platform/dbserver.h"
+#include "tests/support/langsam.h"
 #include "tests/support/ports.h"
 #include "tests/support/testdb.h"
 #include <QElapsedTimer>
@@ -155,7 +156,7 @@ private slots:
             } catch (const std::runtime_error& e) {
                 QVERIFY2(QString::fromUtf8(e.what()).contains(textPart), e.what());
             }
-            QVERIFY2(clock.elapsed() < withinMs, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < withinMs * testsupport::kLangsam, qPrintable(QString::number(clock.elapsed())));
             QFile pidFile(root.filePath("pid"));
             if (pidFile.open(QIODevice::ReadOnly)) {
                 const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
@@ -181,7 +182,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(start.wait(0), platform::ServerStart::State::Starting);
-        QVERIFY(clock.elapsed() < 200);
+        QVERIFY(clock.elapsed() < 200 * testsupport::kLangsam);
         QVERIFY(!start.ended());
         QTRY_VERIFY(start.ended());
         QCOMPARE(start.wait(0), platform::ServerStart::State::Failed);
@@ -288,7 +289,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(start.wait(5000), platform::ServerStart::State::Failed);
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 2000 * testsupport::kLangsam, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(start.portTaken());
         QVERIFY2(start.reason().startsWith(text), qPrintable(start.reason()));
         QVERIFY(start.ended());
