@@ -76,6 +76,51 @@ QStringList geteilteKanaele(pid_t erbe, pid_t von)
     return geteilt;
 }
 
+// Both programs in a program folder of their own beside their settings. Neither may start the
+// server a test stops: its binary is not there. The scoreboard, which KorvatSpiel starts and which
+// outlives it, is ended when this goes, and the server runs again.
+class Programmordner {
+public:
+    bool anlegen(testsupport::TestDatabase& t)
+    {
+        for (const char* name : {"korvatspiel", "tavlux"}) {
+            const QString quelle = QStringLiteral(KORVAT_BINARY_DIR "/program/") + QLatin1String(name);
+            if (!QFileInfo::exists(quelle) || !QFile::copy(quelle, datei(QLatin1String(name)))) {
+                qWarning("the programs are not built");
+                return false;
+            }
+        }
+        Installation inst = TestServer::instance().installation(m_ordner.path(), t.connection());
+        inst.connectivityHost1 = QStringLiteral("keiner.invalid");
+        inst.connectivityHost2 = QStringLiteral("keiner.invalid");
+        inst.serverBinary = QStringLiteral("/nonexistent/firebird");
+        inst.save();
+        return true;
+    }
+    ~Programmordner()
+    {
+        for (pid_t p = prozess(tavlux()); p; p = prozess(tavlux())) {
+            ::kill(p, SIGKILL);
+            QTest::qWait(100);
+        }
+        TestServer::instance().startServer();   // when a test stopped while it was down
+    }
+    QString datei(const QString& name) const { return m_ordner.filePath(name); }
+    QString tavlux() const { return QDir(m_ordner.path()).canonicalPath() + QStringLiteral("/tavlux"); }
+
+private:
+    QTemporaryDir m_ordner{QDir::tempPath() + QStringLiteral("/korvat-halle-XXXXXX")};
+};
+
+// The board of the scoreboard process: its window that fills a monitor.
+qulonglong brettVon(const HallDesktop& desk, pid_t tavlux, qulonglong ausser = 0)
+{
+    for (qulonglong f : desk.fenster(QStringLiteral("^Tavlux$"), tavlux))
+        if (f != ausser && desk.geometrie(f).size() == QSize(1920, 1080))
+            return f;
+    return 0;
+}
+
 // The share of pixels of the part darker than `unter` (0 to 255 grey).
 double dunkel(const QImage& bild, const QRect& teil, int unter)
 {
@@ -122,37 +167,13 @@ private slots:
             q.exec();
         }
 
-        // The program folder: both programs beside their settings. Neither may start the server
-        // the test stops: its binary is not there.
-        QTemporaryDir ordner(QDir::tempPath() + QStringLiteral("/korvat-halle-XXXXXX"));
-        for (const char* name : {"korvatspiel", "tavlux"}) {
-            const QString quelle = QStringLiteral(KORVAT_BINARY_DIR "/program/") + QLatin1String(name);
-            QVERIFY2(QFileInfo::exists(quelle), "the programs are not built");
-            QVERIFY(QFile::copy(quelle, ordner.filePath(QLatin1String(name))));
-        }
-        Installation inst = TestServer::instance().installation(ordner.path(), t.connection());
-        inst.connectivityHost1 = QStringLiteral("keiner.invalid");
-        inst.connectivityHost2 = QStringLiteral("keiner.invalid");
-        inst.serverBinary = QStringLiteral("/nonexistent/firebird");
-        inst.save();
-        const QString tavluxDatei = QDir(ordner.path()).canonicalPath() + QStringLiteral("/tavlux");
+        Programmordner ordner;
+        QVERIFY(ordner.anlegen(t));
+        const QString tavluxDatei = ordner.tavlux();
 
-        // Ends the scoreboard, which KorvatSpiel started and which outlives it.
-        struct Aufraeumen {
-            QString datei;
-            ~Aufraeumen()
-            {
-                for (pid_t p = prozess(datei); p; p = prozess(datei)) {
-                    ::kill(p, SIGKILL);
-                    QTest::qWait(100);
-                }
-                TestServer::instance().startServer();   // when the test stopped while it was down
-            }
-        } aufraeumen{tavluxDatei};
-
-        Helfer korvat({ordner.filePath(QStringLiteral("korvatspiel"))},
+        Helfer korvat({ordner.datei(QStringLiteral("korvatspiel"))},
                       desk.umgebung() << QStringLiteral("SDL_AUDIODRIVER=dummy"),
-                      ordner.filePath(QStringLiteral("korvatspiel.log")));
+                      ordner.datei(QStringLiteral("korvatspiel.log")));
         auto einziges = [&](const QString& muster, pid_t pid = 0) {
             const QList<qulonglong> f = desk.fenster(muster, pid);
             return f.size() == 1 ? f.first() : 0;
@@ -172,16 +193,8 @@ private slots:
         desk.klick(g.topLeft() + QPoint(1400 + 70, 391 + 25 + 12));
         pid_t tavlux = 0;
         QTRY_VERIFY_WITH_TIMEOUT((tavlux = prozess(tavluxDatei)) != 0, 10000);
-        qulonglong brett = 0;
-        QTest::qWaitFor(
-            [&] {
-                for (qulonglong f : desk.fenster(QStringLiteral("^Tavlux$"), tavlux))
-                    if (desk.geometrie(f).size() == QSize(1920, 1080))
-                        brett = f;
-                return brett != 0;
-            },
-            20000);
-        QVERIFY2(brett, qPrintable(desk.lage()));
+        QTest::qWaitFor([&] { return brettVon(desk, tavlux) != 0; }, 20000);
+        QVERIFY2(brettVon(desk, tavlux), qPrintable(desk.lage()));
         // The window manager has had its say.
         QTest::qWait(1500);
         QVERIFY2(desk.aktivesFenster() == haupt, qPrintable(desk.lage()));
@@ -257,6 +270,42 @@ private slots:
         korvat.beenden();
         QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anmeldungen), QStringLiteral("0"), 10000);
         QVERIFY(prozess(tavluxDatei) == tavlux);
+    }
+
+    // The hall clicks the board: it takes the keyboard as any window does, and Esc closes it;
+    // the launcher (started without arguments) opens the next one at once.
+    void clickedBoardTakesTheKeyboard_data()
+    {
+        QTest::addColumn<int>("schirme");
+        QTest::addColumn<QString>("wm");
+        QTest::newRow("one screen of two monitors, openbox") << int(HallDesktop::Schirme::ZweiMonitore) << "openbox";
+        QTest::newRow("two X screens, xfwm4") << int(HallDesktop::Schirme::ZweiXBildschirme) << "xfwm4";
+    }
+    void clickedBoardTakesTheKeyboard()
+    {
+        QFETCH(int, schirme);
+        QFETCH(QString, wm);
+        const bool zweiX = HallDesktop::Schirme(schirme) == HallDesktop::Schirme::ZweiXBildschirme;
+        HallDesktop desk(HallDesktop::Schirme(schirme), wm);
+        QVERIFY2(desk.bereit(), qPrintable(desk.fehler()));
+        testsupport::TestDatabase t;
+        testsupport::CompetitionBuilder(t.db()).tournament();
+        Programmordner ordner;
+        QVERIFY(ordner.anlegen(t));
+
+        Helfer tavlux({ordner.datei(QStringLiteral("tavlux"))}, desk.umgebung(), ordner.datei(QStringLiteral("tavlux.log")));
+        QTest::qWaitFor([&] { return brettVon(desk, tavlux.pid()) != 0; }, 20000);
+        const qulonglong brett = brettVon(desk, tavlux.pid());
+        QVERIFY2(brett, qPrintable(desk.lage()));
+        QTest::qWait(1000);
+        QVERIFY(desk.aktivesFenster() != brett);
+
+        desk.klick(zweiX ? QPoint(960, 540) : QPoint(1920 + 960, 540), zweiX ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), brett, 5000);
+        desk.taste(QStringLiteral("Escape"));
+        QTest::qWaitFor([&] { return brettVon(desk, tavlux.pid(), brett) != 0; }, 20000);
+        QVERIFY2(brettVon(desk, tavlux.pid(), brett), qPrintable(desk.lage()));
+        QCOMPARE(desk.fenster(QStringLiteral("^Tavlux$"), tavlux.pid()).size(), 2);   // the launcher and the new board
     }
 };
 

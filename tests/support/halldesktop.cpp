@@ -303,10 +303,10 @@ void HallDesktop::taste(const QString& tasten) const
     x({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), tasten});
 }
 
-void HallDesktop::klick(QPoint wo) const
+void HallDesktop::klick(QPoint wo, int schirm) const
 {
-    x({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(wo.x()), QString::number(wo.y()),
-       QStringLiteral("click"), QStringLiteral("1")});
+    x({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QStringLiteral("--screen"), QString::number(schirm),
+       QString::number(wo.x()), QString::number(wo.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 qulonglong HallDesktop::aktivesFenster() const

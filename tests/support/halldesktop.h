@@ -54,7 +54,7 @@ public:
     QString x(const QStringList& befehl, int wartenMs = 10000) const;
     // Keys as a keyboard sends them ("F5", "ctrl+F8"), to the window that has the keyboard.
     void taste(const QString& tasten) const;
-    void klick(QPoint wo) const;
+    void klick(QPoint wo, int schirm = 0) const;   // schirm 1: the hall's X screen
     // The window that has the keyboard (decimal X id), 0 when none.
     qulonglong aktivesFenster() const;
     // Visible windows whose title matches the pattern (on every screen), of process pid if given.
