@@ -142,11 +142,15 @@ HallDesktop::HallDesktop(Schirme schirme, const QString& fenstermanager)
         m_fehler = QStringLiteral("no temporary folder");
         return;
     }
-    // A number another run holds makes the server end at once; the next one is tried.
+    // A number another run holds makes the server end at once; the next one is tried. The lock
+    // of a server that was killed (its pid gone) the server clears itself.
     for (int n = kErsteNummer; n <= kLetzteNummer && m_display.isEmpty(); ++n) {
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-            QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            continue;
+        QFile sperre(QStringLiteral("/tmp/.X%1-lock").arg(n));
+        if (sperre.open(QIODevice::ReadOnly)) {
+            const pid_t halter = pid_t(sperre.readAll().trimmed().toInt());
+            if (halter > 0 && ::kill(halter, 0) == 0)
+                continue;
+        }
         if (starteServer(schirme, n))
             m_display = QStringLiteral(":%1").arg(n);
     }
