@@ -1,4 +1,5 @@
 #include "common/info.h"
+#include "common/mifehler.h"
 #include "common/defaulthandler.h"
 #include "common/installation.h"
 #include "common/versionen.h"
@@ -89,7 +90,7 @@ TFormInfo::TFormInfo(QWidget* owner, db::Database& database, const QString& prod
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void AktivierungAusfuehren(const std::function<void()>& schritte, QString& lastFailure)
+void AktivierungAusfuehren(const std::function<void()>& schritte, QString& lastFailure, QWidget* hinweisFenster)
 {
     try {
         schritte();
@@ -108,7 +109,10 @@ void AktivierungAusfuehren(const std::function<void()>& schritte, QString& lastF
         if (meldung == lastFailure)
             return;
         lastFailure = meldung;
-        KorvatApplication::showCurrentException();
+        if (hinweisFenster)
+            ZeigeHinweis(hinweisFenster, HinweisArt::Fehler, QString(), meldung);
+        else
+            KorvatApplication::showCurrentException();
     }
 }
 

@@ -61,4 +61,7 @@ extern TFormInfo* FormInfo;
 // handler, unless it is the same failure as at the window's previous activation: closing the
 // error box activates the window again, and the box must not come back for ever. lastFailure is
 // the window's memory of that failure (cleared by an activation that succeeds).
-void AktivierungAusfuehren(const std::function<void()>& schritte, QString& lastFailure);
+// With hinweisFenster (a window of a program that takes no keyboard by itself) the failure is
+// shown on it as a notice (ZeigeHinweis) instead of the modal box.
+void AktivierungAusfuehren(const std::function<void()>& schritte, QString& lastFailure,
+                           QWidget* hinweisFenster = nullptr);

@@ -169,9 +169,9 @@ int TFormFehler::exec()
 namespace {
 
 // The message box over owner with caption and text; an empty one keeps the box's default.
-TFormFehler* Meldungsbox(QWidget* owner, const QString& caption, const QString& text)
+TFormFehler* Meldungsbox(QWidget* owner, const QString& caption, const QString& text, bool tavluxBuild = false)
 {
-    auto* box = new TFormFehler(owner);
+    auto* box = new TFormFehler(owner, tavluxBuild);
     if (!caption.isEmpty())
         box->setWindowTitle(caption);
     if (!text.isEmpty())
@@ -209,6 +209,7 @@ namespace {
 
 const char* const kTastatur = "korvatBehaeltTastatur";     // QRect: the part to keep clear
 const char* const kHinweis = "korvatHinweis";              // marks a notice shown beside its window
+const char* const kMittig = "korvatHinweisMittig";         // notices centred on it (NimmtKeineTastatur)
 
 QRect Ueberdeckt(const QRect& a, const QRect& b)
 {
@@ -236,11 +237,18 @@ QWidget* Tastaturfenster(QWidget* owner)
 QPoint Lage(QWidget* fenster, QSize groesse, const QList<QRect>& andere)
 {
     const QRect f = fenster->frameGeometry();
-    const QRect frei(fenster->mapToGlobal(fenster->property(kTastatur).toRect().topLeft()),
-                     fenster->property(kTastatur).toRect().size());
     const QScreen* screen = fenster->screen();
     const QRect schirm = screen ? screen->availableGeometry() : f;
     const int w = groesse.width(), h = groesse.height();
+    auto aufDenSchirm = [&](QPoint p) {
+        p.setX(qBound(schirm.left(), p.x(), qMax(schirm.left(), schirm.right() - w + 1)));
+        p.setY(qBound(schirm.top(), p.y(), qMax(schirm.top(), schirm.bottom() - h + 1)));
+        return p;
+    };
+    if (fenster->property(kMittig).toBool())
+        return aufDenSchirm(f.center() - QPoint(w / 2, h / 2));
+    const QRect frei(fenster->mapToGlobal(fenster->property(kTastatur).toRect().topLeft()),
+                     fenster->property(kTastatur).toRect().size());
     const int mitte = f.center().x() - w / 2;
     const QList<QPoint> orte{{mitte, f.bottom() + 1},        {mitte, f.top() - h},
                              {f.right() + 1, f.bottom() - h + 1}, {f.left() - w, f.bottom() - h + 1},
@@ -249,8 +257,7 @@ QPoint Lage(QWidget* fenster, QSize groesse, const QList<QRect>& andere)
     QPoint beste;
     qint64 besteWertung = -1;
     for (QPoint p : orte) {
-        p.setX(qBound(schirm.left(), p.x(), qMax(schirm.left(), schirm.right() - w + 1)));
-        p.setY(qBound(schirm.top(), p.y(), qMax(schirm.top(), schirm.bottom() - h + 1)));
+        p = aufDenSchirm(p);
         const QRect r(p, groesse);
         qint64 wertung = Flaeche(Ueberdeckt(r, frei)) * 16;
         for (const QRect& a : andere)
@@ -276,8 +283,11 @@ public:
 
     void Bewache(QWidget* hinweis)
     {
+        // A program that had no window with the keyboard takes none back from the notice.
         QWidget* aktiv = QApplication::activeWindow();
-        hinweis->setProperty(kVorher, QVariant::fromValue(QPointer<QWidget>(aktiv ? aktiv : m_fenster)));
+        if (!aktiv && !m_fenster->property(kMittig).toBool())
+            aktiv = m_fenster;
+        hinweis->setProperty(kVorher, QVariant::fromValue(QPointer<QWidget>(aktiv)));
         hinweis->installEventFilter(this);
     }
 
@@ -291,7 +301,10 @@ protected:
                     h->close();
         } else if (o != m_fenster && e->type() == QEvent::WindowActivate && m_fenster->isVisible()) {
             const QPointer<QWidget> vorher = o->property(kVorher).value<QPointer<QWidget>>();
-            (vorher && vorher->isVisible() ? vorher.data() : m_fenster)->activateWindow();
+            if (vorher && vorher->isVisible())
+                vorher->activateWindow();
+            else if (!m_fenster->property(kMittig).toBool())
+                m_fenster->activateWindow();
         }
         return QObject::eventFilter(o, e);
     }
@@ -303,8 +316,8 @@ private:
 
 QDialog* BaueHinweis(QWidget* fenster, HinweisArt art, const QString& caption, const QString& text)
 {
-    if (art == HinweisArt::Meldung)
-        return Meldungsbox(fenster, caption, text);
+    if (art == HinweisArt::Meldung || art == HinweisArt::MeldungTavlux)
+        return Meldungsbox(fenster, caption, text, art == HinweisArt::MeldungTavlux);
     // Titled and worded as ZeigeInfo and the standard error box title and word them.
     if (art == HinweisArt::Info)
         return new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(), text,
@@ -319,6 +332,12 @@ void ZeigeModal(QWidget* owner, HinweisArt art, const QString& caption, const QS
     case HinweisArt::Meldung:
         ZeigeMeldung(owner, caption, text);
         break;
+    case HinweisArt::MeldungTavlux: {
+        QPointer<TFormFehler> box = Meldungsbox(owner ? owner : QApplication::activeWindow(), caption, text, true);
+        box->exec();
+        delete box.data();
+        break;
+    }
     case HinweisArt::Info:
         ZeigeInfo(owner, text);
         break;
@@ -328,23 +347,10 @@ void ZeigeModal(QWidget* owner, HinweisArt art, const QString& caption, const QS
     }
 }
 
-}
-
-void BehaeltTastatur(QWidget* fenster, const QRect& freihalten)
+// Shows the built box beside or on its window as a notice: neither modal nor activated nor able
+// to take the focus, released once closed.
+QWidget* Zeigen(QWidget* fenster, QDialog* box)
 {
-    fenster->setProperty(kTastatur, freihalten);
-    if (!fenster->findChild<Hinweiswache*>(QStringLiteral("Hinweiswache"), Qt::FindDirectChildrenOnly))
-        new Hinweiswache(fenster);
-}
-
-QWidget* ZeigeHinweis(QWidget* owner, HinweisArt art, const QString& caption, const QString& text)
-{
-    QWidget* fenster = dialogseam::enabled() ? nullptr : Tastaturfenster(owner);
-    if (!fenster) {
-        ZeigeModal(owner, art, caption, text);
-        return nullptr;
-    }
-    QDialog* box = BaueHinweis(fenster, art, caption, text);
     box->setProperty(kHinweis, true);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -361,10 +367,51 @@ QWidget* ZeigeHinweis(QWidget* owner, HinweisArt art, const QString& caption, co
     const QSize rahmen = fenster->frameGeometry().size() - fenster->size();
     box->adjustSize();
     const QSize geschaetzt = box->size();
+    // On the window's own screen: where each monitor is an X screen of its own, a box made on
+    // the first and moved to the second's coordinates is never drawn there.
+    box->setScreen(fenster->screen());
     box->move(Lage(fenster, geschaetzt + rahmen, andere));
     box->show();
     // The plain message sizes itself for its text only once it is shown.
     if (box->size() != geschaetzt)
         box->move(Lage(fenster, box->size() + rahmen, andere));
     return box;
+}
+
+}
+
+void BehaeltTastatur(QWidget* fenster, const QRect& freihalten)
+{
+    fenster->setProperty(kTastatur, freihalten);
+    if (!fenster->findChild<Hinweiswache*>(QStringLiteral("Hinweiswache"), Qt::FindDirectChildrenOnly))
+        new Hinweiswache(fenster);
+}
+
+void NimmtKeineTastatur(QWidget* fenster)
+{
+    fenster->setProperty(kMittig, true);
+    BehaeltTastatur(fenster, QRect());
+}
+
+QWidget* ZeigeHinweis(QWidget* owner, HinweisArt art, const QString& caption, const QString& text)
+{
+    QWidget* fenster = dialogseam::enabled() ? nullptr : Tastaturfenster(owner);
+    if (!fenster) {
+        ZeigeModal(owner, art, caption, text);
+        return nullptr;
+    }
+    return Zeigen(fenster, BaueHinweis(fenster, art, caption, text));
+}
+
+QWidget* ZeigeAlsHinweis(QWidget* owner, QDialog* box)
+{
+    QWidget* fenster = dialogseam::enabled() ? nullptr : Tastaturfenster(owner);
+    if (!fenster) {
+        QPointer<QDialog> modal = box;
+        modal->exec();
+        delete modal.data();
+        return nullptr;
+    }
+    box->setParent(fenster, box->windowFlags());
+    return Zeigen(fenster, box);
 }

@@ -92,13 +92,26 @@ void ZeigeInfo(QWidget* owner, const QString& text);
 enum class HinweisArt {
     Meldung,   // the message box with its cancel button (kind "meldung" for the test seam)
     Info,      // the plain information message (kind "info")
-    Fehler     // the standard error box under the application name (kind "fehler")
+    Fehler,    // the standard error box under the application name (kind "fehler")
+    MeldungTavlux   // the message box in the scoreboard's build (kind "meldung")
 };
 
 // Marks `fenster` as a window that keeps the keyboard while it is visible. `freihalten` (in the
 // window's own coordinates) is the part a notice does not cover while the screen has room
 // elsewhere. The notices shown beside it close when it is hidden.
 void BehaeltTastatur(QWidget* fenster, const QRect& freihalten);
+
+// Marks `fenster` as a window of a program that never takes the keyboard by itself (the hall's
+// scoreboard, at which nobody types): while it is visible, the notices of the program are shown
+// as beside a window that keeps the keyboard, but centred on it, where a box of the window goes.
+// Where no window of the program had the keyboard before, none takes it when a platform hands
+// one to a notice.
+void NimmtKeineTastatur(QWidget* fenster);
+
+// Shows a box the caller has built and filled (over owner) as a notice that arrives on its own:
+// beside or on the window that keeps the keyboard, as ZeigeHinweis says, and returned; with no
+// such window it is shown modally, released, and nullptr is returned.
+QWidget* ZeigeAlsHinweis(QWidget* owner, QDialog* box);
 
 // Shows a notice that arrives on its own. While a window that keeps the keyboard is visible
 // (owner's window, else any), the box is shown beside it, neither modal nor activated nor able

@@ -5,11 +5,116 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Everything from descriptor 3 on is closed when the started program's image replaces ours: it
+// gets standard input, output and error and nothing else of ours, neither a database socket nor a
+// pipe, whoever opened them and however. Only calls that are safe after fork in a threaded program.
+void NurStandardKanaeleVererben()
+{
+#ifdef SYS_close_range
+    constexpr unsigned kAlleAbDrei = 4;   // CLOSE_RANGE_CLOEXEC
+    if (::syscall(SYS_close_range, 3u, ~0u, kAlleAbDrei) == 0)
+        return;
+#endif
+    struct rlimit grenze {};
+    const long bis = ::getrlimit(RLIMIT_NOFILE, &grenze) == 0 && grenze.rlim_cur != RLIM_INFINITY
+                         ? long(grenze.rlim_cur) : 65536L;
+    for (long fd = 3; fd < bis; ++fd)
+        ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+}
+
+bool SchreibeGanz(int fd, const void* daten, size_t laenge)
+{
+    const char* p = static_cast<const char*>(daten);
+    while (laenge > 0) {
+        const ssize_t n = ::write(fd, p, laenge);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        laenge -= size_t(n);
+    }
+    return true;
+}
+
+// Starts the program detached: in a session of its own, as the grandchild of this process so
+// that nobody here has to wait for its end. True once its image has replaced the child's; an
+// exec that fails reports its error through a pipe that the successful exec closes.
+bool StarteLosgeloest(const QString& programm, const QStringList& argumente, const QString& ordner)
+{
+    // Everything the child needs is made before fork: after it only plain system calls. The
+    // program is looked up as a command line would, before the working folder changes.
+    const QString gefunden = programm.contains(QLatin1Char('/')) ? QFileInfo(programm).absoluteFilePath()
+                                                                 : QStandardPaths::findExecutable(programm);
+    if (gefunden.isEmpty())
+        return false;
+    const QByteArray pfad = QFile::encodeName(gefunden);
+    const QByteArray arbeitsordner = QFile::encodeName(ordner);
+    std::vector<QByteArray> texte{pfad};
+    for (const QString& a : argumente)
+        texte.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& t : texte)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+
+    int meldung[2];
+    if (::pipe2(meldung, O_CLOEXEC) != 0)
+        return false;
+    const pid_t kind = ::fork();
+    if (kind < 0) {
+        ::close(meldung[0]);
+        ::close(meldung[1]);
+        return false;
+    }
+    if (kind == 0) {
+        ::close(meldung[0]);
+        ::setsid();
+        const pid_t enkel = ::fork();
+        if (enkel == 0) {
+            int fehler = 0;
+            if (!arbeitsordner.isEmpty() && ::chdir(arbeitsordner.constData()) != 0)
+                fehler = errno;
+            if (!fehler) {
+                NurStandardKanaeleVererben();
+                ::execv(pfad.constData(), argv.data());
+                fehler = errno;
+            }
+            SchreibeGanz(meldung[1], &fehler, sizeof fehler);
+            ::_exit(127);
+        }
+        if (enkel < 0) {
+            const int fehler = errno;
+            SchreibeGanz(meldung[1], &fehler, sizeof fehler);
+        }
+        ::_exit(0);
+    }
+    ::close(meldung[1]);
+    int status = 0;
+    while (::waitpid(kind, &status, 0) < 0 && errno == EINTR) {
+    }
+    int fehler = 0;
+    ssize_t n;
+    while ((n = ::read(meldung[0], &fehler, sizeof fehler)) < 0 && errno == EINTR) {
+    }
+    ::close(meldung[0]);
+    return n == 0;   // closed by the exec, nothing written
+}
+
+}
 
 bool ExecuteFile(const QString& AFilename, const QString& AParameter, const QString& ACurrentDir, bool AWait,
                  const TExecuteWaitEvent& AOnWaitProc)
@@ -18,13 +123,14 @@ bool ExecuteFile(const QString& AFilename, const QString& AParameter, const QStr
     if (workDir.isEmpty())
         workDir = QFileInfo(AFilename).absolutePath() + QLatin1Char('/');
 
+    if (!AWait)
+        return StarteLosgeloest(AFilename, QProcess::splitCommand(AParameter), workDir);
+
     QProcess process;
     process.setProgram(AFilename);
     process.setArguments(QProcess::splitCommand(AParameter));
     process.setWorkingDirectory(workDir);
-
-    if (!AWait)
-        return process.startDetached();
+    process.setChildProcessModifier(NurStandardKanaeleVererben);
 
     process.start();
     if (!process.waitForStarted())

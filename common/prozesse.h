@@ -16,6 +16,7 @@ using TExecuteWaitEvent = std::function<void(const TProcessInformation& info, bo
 // group), without a shell. The working folder is ACurrentDir, or AFilename's folder when that is
 // empty. Without AWait the program runs detached; with it, the call waits for the program's end in
 // 50 ms steps, calling AOnWaitProc after each step and handling pending events of this thread.
+// The program inherits standard input, output and error and no other descriptor of this process.
 // Returns whether the program could be started.
 bool ExecuteFile(const QString& AFilename, const QString& AParameter, const QString& ACurrentDir,
                  bool AWait = false, const TExecuteWaitEvent& AOnWaitProc = {});

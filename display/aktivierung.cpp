@@ -69,6 +69,10 @@ void TFensterAktivierung::verborgen(QWidget* w)
     m_vonAktivierung.removeAll(w);
     if (!m_darueber.removeAll(w))
         return;
+    // Whether the keyboard was in the program: a box the hall clicked hands it back to the
+    // window; one that never had it leaves it with whatever program has it.
+    if (w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle())
+        m_tastaturZurueck = true;
     if (!m_pruefungAnstehend) {
         // After the closing window has finished closing (its modal loop may still be unwinding).
         m_pruefungAnstehend = true;
@@ -83,9 +87,10 @@ void TFensterAktivierung::pruefen()
     if (m_aktiv || !m_darueber.isEmpty() || !m_fenster->isVisible())
         return;
     // Where the window system hands the focus back by itself this changes nothing; where it does
-    // not (no window of the program has it), the window that is active again takes it.
+    // not (no window of the program has it), the window that is active again takes it, if a
+    // window of the program had it.
     QWindow* fokus = QGuiApplication::focusWindow();
-    if (!fokus || !fokus->isVisible())
+    if (std::exchange(m_tastaturZurueck, false) && (!fokus || !fokus->isVisible()))
         m_fenster->activateWindow();
     aktivieren();
 }

@@ -37,6 +37,7 @@ private:
     bool m_aktiv = false;
     bool m_pruefungAnstehend = false;
     bool m_inAktivierung = false;
+    bool m_tastaturZurueck = false;   // a window closed over it had the keyboard
     QList<QPointer<QWidget>> m_darueber;   // windows of the program opened over it, not yet closed
     QList<QPointer<QWidget>> m_vonAktivierung;
 };

@@ -1,6 +1,7 @@
 #include "display/anzeige.h"
 #include "common/info.h"
 #include "common/installation.h"
+#include "common/mifehler.h"
 #include "display/aktivierung.h"
 #include "display/dmanzeige.h"
 #include "display/kospiel.h"
@@ -32,6 +33,10 @@ TFormTavlux::TFormTavlux(const QStringList& arguments, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormTavlux"));
     setWindowTitle(QStringLiteral("Tavlux"));
+    // Started by the matchday program beside the scorer's window: the keyboard stays there, also
+    // when a box of the launcher appears.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    NimmtKeineTastatur(this);
     QFont schrift(QStringLiteral("Segoe UI"));
     schrift.setPixelSize(13);
     setFont(schrift);
@@ -160,7 +165,7 @@ void TFormTavlux::Aktiviert()
             }
             Verbunden();
         },
-        m_letzterAktivierungsfehler);
+        m_letzterAktivierungsfehler, this);
 }
 
 void TFormTavlux::Verbindungsverlust()

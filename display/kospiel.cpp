@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
@@ -24,6 +25,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <stdexcept>
 
 QString Flaeche;
@@ -135,7 +137,10 @@ TFormKorvatSpiel::TFormKorvatSpiel(QWidget* owner)
     schriftenEinrichten();
     setObjectName(QStringLiteral("FormKorvatSpiel"));
     setWindowTitle(QStringLiteral("Tavlux"));
-    setModal(true);
+    // The hall's screen never takes the keyboard from the scorer by appearing; clicked, it does.
+    // Nor do the boxes it shows on its own (see exec() for why it is not a modal window).
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    NimmtKeineTastatur(this);
 
     // 1. The court and its layout.
     Flaeche = QStringLiteral("0");
@@ -230,10 +235,11 @@ TFormKorvatSpiel::TFormKorvatSpiel(QWidget* owner)
         setScreen(monitor);
         setGeometry(QRect(monitor->geometry().topLeft(), monitor->geometry().size()));
         const bool passt = monitor->geometry().size() == QSize(CanvasWidth, CanvasHeight);
+        // Said once the window is up, on it: a box shown before would stand behind it.
         if (!passt)
-            ZeigeNachricht(owner, monitore.size() >= 2
-                                      ? QStringLiteral("Bildschirmauflösung des 2. Monitors muss 1920 x 1080 sein!")
-                                      : QStringLiteral("Bildschirmauflösung muss 1920 x 1080 sein!"));
+            m_aufloesung = monitore.size() >= 2
+                               ? QStringLiteral("Bildschirmauflösung des 2. Monitors muss 1920 x 1080 sein!")
+                               : QStringLiteral("Bildschirmauflösung muss 1920 x 1080 sein!");
     }
     setWindowState(Qt::WindowMaximized);
 
@@ -268,8 +274,31 @@ void TFormKorvatSpiel::ZeigeNachricht(QWidget* owner, const QString& text)
         dialogseam::record({QStringLiteral("nachricht"), titel, text, true, false});
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, titel, text, QMessageBox::Ok, owner);
-    box.exec();
+    ZeigeAlsHinweis(owner, new QMessageBox(QMessageBox::NoIcon, titel, text, QMessageBox::Ok, owner));
+}
+
+void TFormKorvatSpiel::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_aufloesung.isEmpty())
+        ZeigeNachricht(this, std::exchange(m_aufloesung, QString()));
+}
+
+int TFormKorvatSpiel::exec()
+{
+    // Shown and waited for as a modal window is, but not made modal: the toolkit asks the window
+    // manager to activate every modal window it shows, which would hand the scorer's keyboard to
+    // the hall's screen. Nothing of the program lies beside it to be blocked: the launcher is
+    // behind it, and the boxes it shows are its own.
+    QPointer<TFormKorvatSpiel> selbst = this;
+    QEventLoop schleife;
+    connect(this, &QDialog::finished, &schleife, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &schleife, &QEventLoop::quit);
+    setResult(0);
+    show();
+    if (isVisible())
+        schleife.exec(QEventLoop::DialogExec);
+    return selbst ? selbst->result() : 0;
 }
 
 bool TFormKorvatSpiel::aktiv() const { return m_aktivierung && m_aktivierung->aktiv(); }
@@ -286,7 +315,7 @@ QColor TFormKorvatSpiel::Hintergrundfarbe() const { return m_hintergrund; }
 
 void TFormKorvatSpiel::Aktiviert()
 {
-    AktivierungAusfuehren([this] { Lesen([this] { FormActivate(); }); }, m_letzterAktivierungsfehler);
+    AktivierungAusfuehren([this] { Lesen([this] { FormActivate(); }); }, m_letzterAktivierungsfehler, this);
 }
 
 void TFormKorvatSpiel::Lesen(const std::function<void()>& schritte)
@@ -858,12 +887,10 @@ void TFormKorvatSpiel::IBEventsKorvatSpielError()
     if (m_meldungGezeigt)
         return;
     m_meldungGezeigt = true;
-    QPointer<TFormFehler> box = new TFormFehler(this, true);
-    m_fehlerBox = box;
-    box->setObjectName(QStringLiteral("FormFehler"));
-    box->LFehler->setText(QStringLiteral("Fehler bei den Ereignissen !"));
-    box->exec();
-    delete box.data();
+    // Beside nobody's work: the hall's screen shows it on itself, without taking the keyboard,
+    // and it closes with the mouse or when the board follows the game again.
+    m_fehlerBox = qobject_cast<TFormFehler*>(
+        ZeigeHinweis(this, HinweisArt::MeldungTavlux, QString(), QStringLiteral("Fehler bei den Ereignissen !")));
 }
 
 void TFormKorvatSpiel::Schliessen1Click() { close(); }

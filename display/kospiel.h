@@ -125,9 +125,15 @@ public:
     const QList<TDarstellungZeile>& Darstellung() const { return m_darstellung; }
     bool aktiv() const;
 
-    // "Bildschirmauflösung …": the platform's plain message with an OK button; recorded as kind
-    // "nachricht" while the dialog test seam is on.
+    // "Bildschirmauflösung …": the platform's plain message with an OK button, shown on owner
+    // without taking the keyboard; recorded as kind "nachricht" while the dialog test seam is on.
     static void ZeigeNachricht(QWidget* owner, const QString& text);
+
+    // Shows the board and waits until it is closed.
+    int exec() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 signals:
     // After the alert handler has dealt with an event (also one without effect).
@@ -169,4 +175,5 @@ private:
     bool m_meldungGezeigt = false;   // in this outage
     QTimer* m_wiederholung = nullptr;
     QPointer<TFormFehler> m_fehlerBox;
+    QString m_aufloesung;   // the resolution message, said at the first showing
 };

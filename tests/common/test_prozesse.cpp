@@ -2,10 +2,14 @@
 #include "common/prozesse.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,6 +23,23 @@ QString copyProgram(const QString& system, const QString& folder, const QString&
         return QString();
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return target;
+}
+
+// The descriptors of a process beyond standard input, output and error.
+QStringList otherDescriptors(qint64 pid)
+{
+    QStringList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    fds.removeIf([](const QString& fd) { return fd.toInt() <= 2; });
+    return fds;
+}
+
+// The process running `program` (a path of its own), 0 when none does.
+qint64 pidOf(const QString& program)
+{
+    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (e.toLongLong() > 0 && QFile::symLinkTarget(QStringLiteral("/proc/") + e + QStringLiteral("/exe")) == program)
+            return e.toLongLong();
+    return 0;
 }
 
 std::unique_ptr<QProcess> startSleeper(const QString& program)
@@ -87,6 +108,46 @@ private slots:
         QVERIFY(calls >= 3);
         QVERIFY(pid > 0);
         QVERIFY(!processExists(QStringLiteral("schlaf"), tmp.filePath("wait")));
+    }
+
+    // What this process holds open without close-on-exec (as a database client library holds its
+    // socket) stays here: the started program, detached or waited for, has standard input,
+    // output and error and nothing else.
+    void startedProgramHoldsOnlyTheStandardDescriptors_data()
+    {
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("detached") << false;
+        QTest::newRow("waited for") << true;
+    }
+    void startedProgramHoldsOnlyTheStandardDescriptors()
+    {
+        QFETCH(bool, wait);
+        const QString sleeper = copyProgram(QStringLiteral("/bin/sleep"), tmp.filePath(wait ? "fd-wait" : "fd-detached"),
+                                            QStringLiteral("schlaf"));
+        QVERIFY(!sleeper.isEmpty());
+        const int file = ::open("/dev/null", O_RDONLY);
+        const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+        int pipeFds[2] = {-1, -1};
+        QVERIFY(file > 2 && sock > 2 && ::pipe(pipeFds) == 0);
+        QVERIFY(!(::fcntl(sock, F_GETFD) & FD_CLOEXEC));
+
+        QStringList seen{QStringLiteral("not looked at")};
+        if (wait) {
+            QVERIFY(ExecuteFile(sleeper, QStringLiteral("30"), QString(), true,
+                                [&](const TProcessInformation& info, bool& terminate) {
+                                    seen = otherDescriptors(info.processId);
+                                    terminate = true;
+                                }));
+        } else {
+            QVERIFY(ExecuteFile(sleeper, QStringLiteral("30"), QString(), false));
+            qint64 pid = 0;
+            QTRY_VERIFY((pid = pidOf(sleeper)) > 0);
+            seen = otherDescriptors(pid);
+            QVERIFY(KillTask(QStringLiteral("schlaf"), QFileInfo(sleeper).absolutePath()) != 0);
+        }
+        for (int fd : {file, sock, pipeFds[0], pipeFds[1]})
+            ::close(fd);
+        QCOMPARE(seen, QStringList());
     }
 
     void endsEveryCopyInTheFolderAndSparesOthers()

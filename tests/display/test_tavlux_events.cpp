@@ -291,29 +291,31 @@ private slots:
         QCOMPARE(box.text, QStringLiteral("Fehler bei den Ereignissen !"));
     }
 
+    // The real box: shown on the board without taking the keyboard (not modal, not activated,
+    // accepting no focus), it deactivates the board while it is up; closed with the mouse, the
+    // board registers anew and follows the game.
     void realErrorBoxDeactivatesAndReactivates()
     {
         Umgebung u;
         Spiel s = vorbereiten(u);
         TFormKorvatSpiel* brett = u.zeigen();
         dialogseam::enable(false);
-        bool warInaktiv = false;
-        bool warAbgemeldet = false;
-        QTimer::singleShot(50, brett, [&] {
-            auto* box = QApplication::activeModalWidget();
-            warInaktiv = !brett->aktiv();
-            warAbgemeldet = !brett->IBEventsKorvatSpiel->registered();
-            if (auto* fehler = qobject_cast<TFormFehler*>(box)) {
-                QCOMPARE(fehler->LFehler->text(), QStringLiteral("Fehler bei den Ereignissen !"));
-                QCOMPARE(fehler->windowTitle(), QStringLiteral("Fehler-Meldung"));
-                QVERIFY(fehler->tavluxBuild());
-                fehler->BitBtnAbbrechen->click();
-            }
-        });
         brett->IBEventsKorvatSpielError();
         dialogseam::enable(true);
-        QVERIFY(warInaktiv);
-        QVERIFY(warAbgemeldet);
+        auto* fehler = brett->findChild<TFormFehler*>();
+        QVERIFY(fehler && fehler->isVisible());
+        QCOMPARE(fehler->LFehler->text(), QStringLiteral("Fehler bei den Ereignissen !"));
+        QCOMPARE(fehler->windowTitle(), QStringLiteral("Fehler-Meldung"));
+        QVERIFY(fehler->tavluxBuild());
+        QVERIFY(!fehler->isModal());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(fehler->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(fehler->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(!brett->aktiv());
+        QVERIFY(!brett->IBEventsKorvatSpiel->registered());
+
+        QTest::mouseClick(fehler->BitBtnAbbrechen, Qt::LeftButton);
+        QTRY_VERIFY(!brett->findChild<TFormFehler*>());
         QTRY_VERIFY(brett->aktiv());
         QVERIFY(brett->IBEventsKorvatSpiel->registered());
         torKommtAn(u, s.zeile, QStringLiteral("6"));

@@ -27,6 +27,13 @@ void spielVorbereiten(Umgebung& u) { tavluxtest::spielAufDemFeld(u, false); }
 
 QString rechteck(const QRect& r) { return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
+// Centred on the other rectangle, to a pixel or two of rounding.
+bool mittig(const QRect& innen, const QRect& aussen)
+{
+    const QPoint d = innen.center() - aussen.center();
+    return qAbs(d.x()) <= 2 && qAbs(d.y()) <= 2;
+}
+
 // Child process: the launcher (with an argument, so it only waits) and one scoreboard on the
 // given screens; prints what the parent checks.
 int kindPlatzierung(int argc, char** argv)
@@ -51,6 +58,18 @@ int kindPlatzierung(int argc, char** argv)
     }
     for (const dialogseam::Shown& s : dialogseam::shown())
         std::printf("box %s|%s|%s\n", qPrintable(s.kind), qPrintable(s.caption), qPrintable(s.text));
+    // The real message: on the board, centred, neither modal nor taking the focus.
+    dialogseam::enable(false);
+    {
+        TFormKorvatSpiel brett(&launcher);
+        brett.show();
+        QCoreApplication::processEvents();
+        for (QMessageBox* m : brett.findChildren<QMessageBox*>())
+            if (m->isVisible())
+                std::printf("hinweis %s|%d|%d|%d\n", qPrintable(m->text()), m->isModal() ? 1 : 0,
+                            m->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) ? 1 : 0,
+                            mittig(m->frameGeometry(), brett.frameGeometry()) ? 1 : 0);
+    }
     std::fflush(stdout);
     return 0;
 }
@@ -510,10 +529,13 @@ private slots:
         QCOMPARE(zeilen.value("brett"), QStringList{brett});
         QCOMPARE(zeilen.value("server"), QStringList{"0"});
         QCOMPARE(zeilen.value("aktiv"), QStringList{"1"});
-        if (meldung.isEmpty())
+        if (meldung.isEmpty()) {
             QVERIFY(zeilen.value("box").isEmpty());
-        else
+            QVERIFY(zeilen.value("hinweis").isEmpty());
+        } else {
             QCOMPARE(zeilen.value("box"), QStringList{QStringLiteral("nachricht|Tavlux|") + meldung});
+            QCOMPARE(zeilen.value("hinweis"), QStringList{meldung + QStringLiteral("|0|1|1")});
+        }
     }
 
     // Two monitors that are two X screens: the launcher sits on the second, as the board does,

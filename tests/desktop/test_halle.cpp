@@ -1,0 +1,313 @@
+// The built KorvatSpiel and Tavlux on a desktop as a hall's computer has it: the scorer works in
+// the match window on the left monitor, the scoreboard runs on the right one, and a window manager
+// hands the keyboard to whatever it likes. The scorer's keys are sent as a keyboard sends them, to
+// whichever window has the keyboard. Whatever the scoreboard shows on its own (itself, its
+// outage box, its box going again) never takes the keyboard from the scorer, so no goal and no
+// clock key is lost; its box is drawn with its text on the hall's screen; and the scoreboard
+// holds nothing of KorvatSpiel's open, so KorvatSpiel's attachment ends with KorvatSpiel.
+#include "common/installation.h"
+#include "db/query.h"
+#include "tests/support/builder.h"
+#include "tests/support/halldesktop.h"
+#include "tests/support/testdb.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using testsupport::HallDesktop;
+using testsupport::Helfer;
+using testsupport::TestServer;
+
+namespace {
+
+QString wert(db::Database& d, const QString& select)
+{
+    try {
+        db::Query q(d, select);
+        q.open();
+        if (q.isEmpty())
+            return QStringLiteral("<keine Zeile>");
+        QStringList out;
+        for (const QString& f : q.fieldNames())
+            out << (q.isNull(f) ? QStringLiteral("<null>") : q.text(f));
+        return out.join('|');
+    } catch (const db::Error& e) {
+        return QStringLiteral("<Fehler %1>").arg(e.message());
+    }
+}
+
+// The process running the program file, 0 when none does.
+pid_t prozess(const QString& programm)
+{
+    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (e.toInt() > 0 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(e)) == programm)
+            return pid_t(e.toInt());
+    return 0;
+}
+
+QList<int> kanaele(pid_t pid)
+{
+    QList<int> fds;
+    for (const QString& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        fds << fd.toInt();
+    return fds;
+}
+
+// The descriptors of `erbe` beyond 0, 1 and 2 that are open files of `von` (the kernel compares
+// the open files themselves, not their names).
+QStringList geteilteKanaele(pid_t erbe, pid_t von)
+{
+    constexpr int kcmpFile = 0;
+    QStringList geteilt;
+    const QList<int> seine = kanaele(von);
+    for (int fd : kanaele(erbe)) {
+        if (fd <= 2)
+            continue;
+        for (int anderer : seine)
+            if (::syscall(SYS_kcmp, erbe, von, kcmpFile, fd, anderer) == 0)
+                geteilt << QStringLiteral("%1 (%2)").arg(fd).arg(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(erbe).arg(fd)));
+    }
+    return geteilt;
+}
+
+// Both programs in a program folder of their own beside their settings. Neither may start the
+// server a test stops: its binary is not there. The scoreboard, which KorvatSpiel starts and which
+// outlives it, is ended when this goes, and the server runs again.
+class Programmordner {
+public:
+    bool anlegen(testsupport::TestDatabase& t)
+    {
+        for (const char* name : {"korvatspiel", "tavlux"}) {
+            const QString quelle = QStringLiteral(KORVAT_BINARY_DIR "/program/") + QLatin1String(name);
+            if (!QFileInfo::exists(quelle) || !QFile::copy(quelle, datei(QLatin1String(name)))) {
+                qWarning("the programs are not built");
+                return false;
+            }
+        }
+        Installation inst = TestServer::instance().installation(m_ordner.path(), t.connection());
+        inst.connectivityHost1 = QStringLiteral("keiner.invalid");
+        inst.connectivityHost2 = QStringLiteral("keiner.invalid");
+        inst.serverBinary = QStringLiteral("/nonexistent/firebird");
+        inst.save();
+        return true;
+    }
+    ~Programmordner()
+    {
+        for (pid_t p = prozess(tavlux()); p; p = prozess(tavlux())) {
+            ::kill(p, SIGKILL);
+            QTest::qWait(100);
+        }
+        TestServer::instance().startServer();   // when a test stopped while it was down
+    }
+    QString datei(const QString& name) const { return m_ordner.filePath(name); }
+    QString tavlux() const { return QDir(m_ordner.path()).canonicalPath() + QStringLiteral("/tavlux"); }
+
+private:
+    QTemporaryDir m_ordner{QDir::tempPath() + QStringLiteral("/korvat-halle-XXXXXX")};
+};
+
+// The board of the scoreboard process: its window that fills a monitor.
+qulonglong brettVon(const HallDesktop& desk, pid_t tavlux, qulonglong ausser = 0)
+{
+    for (qulonglong f : desk.fenster(QStringLiteral("^Tavlux$"), tavlux))
+        if (f != ausser && desk.geometrie(f).size() == QSize(1920, 1080))
+            return f;
+    return 0;
+}
+
+// The share of pixels of the part darker than `unter` (0 to 255 grey).
+double dunkel(const QImage& bild, const QRect& teil, int unter)
+{
+    int n = 0, d = 0;
+    for (int y = teil.top(); y <= teil.bottom(); ++y)
+        for (int x = teil.left(); x <= teil.right(); ++x, ++n)
+            d += qGray(bild.pixel(x, y)) < unter ? 1 : 0;
+    return n ? double(d) / n : 0.0;
+}
+
+}
+
+class TestHalle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scorersKeysStayWithTheMatchWindow_data()
+    {
+        // Not xfwm4 on one screen of two monitors: the dummy driver's screen has one output, and
+        // xfwm4 counts only monitors with an output, so it keeps every window on the left one.
+        QTest::addColumn<int>("schirme");
+        QTest::addColumn<QString>("wm");
+        const int monitore = int(HallDesktop::Schirme::ZweiMonitore);
+        const int xschirme = int(HallDesktop::Schirme::ZweiXBildschirme);
+        QTest::newRow("one screen of two monitors, openbox") << monitore << "openbox";
+        QTest::newRow("one screen of two monitors, no window manager") << monitore << "";
+        QTest::newRow("two X screens, no window manager") << xschirme << "";
+        QTest::newRow("two X screens, openbox managing the first") << xschirme << "openbox";
+        QTest::newRow("two X screens, xfwm4") << xschirme << "xfwm4";
+    }
+    void scorersKeysStayWithTheMatchWindow()
+    {
+        QFETCH(int, schirme);
+        QFETCH(QString, wm);
+        const bool zweiX = HallDesktop::Schirme(schirme) == HallDesktop::Schirme::ZweiXBildschirme;
+        HallDesktop desk(HallDesktop::Schirme(schirme), wm);
+        QVERIFY2(desk.bereit(), qPrintable(desk.fehler()));
+
+        testsupport::TestDatabase t;
+        const testsupport::Competition c = testsupport::CompetitionBuilder(t.db()).tournament();
+        const QString spiel = QString::number(c.games[0].id);
+        {
+            db::Query q(t.db(), QStringLiteral("update optionen set blitztabelle = '1'"));
+            q.exec();
+        }
+
+        Programmordner ordner;
+        QVERIFY(ordner.anlegen(t));
+        const QString tavluxDatei = ordner.tavlux();
+
+        Helfer korvat({ordner.datei(QStringLiteral("korvatspiel"))},
+                      desk.umgebung() << QStringLiteral("SDL_AUDIODRIVER=dummy"),
+                      ordner.datei(QStringLiteral("korvatspiel.log")));
+        auto einziges = [&](const QString& muster, pid_t pid = 0) {
+            const QList<qulonglong> f = desk.fenster(muster, pid);
+            return f.size() == 1 ? f.first() : 0;
+        };
+        auto aktivTitel = [&] { return desk.titel(desk.aktivesFenster()); };
+
+        // The start-up question, answered as a scorer answers it.
+        QTRY_VERIFY_WITH_TIMEOUT(einziges(QStringLiteral("^Live-Upload")) != 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(aktivTitel(), QStringLiteral("Live-Upload"), 5000);
+        desk.taste(QStringLiteral("Escape"));
+        qulonglong haupt = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((haupt = einziges(QStringLiteral("^Korvat Matchpult$"))) != 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), haupt, 5000);
+
+        // "Anzeige Starten", clicked: right of the game list, below the menu bar.
+        const QRect g = desk.geometrie(haupt);
+        desk.klick(g.topLeft() + QPoint(1400 + 70, 391 + 25 + 12));
+        pid_t tavlux = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((tavlux = prozess(tavluxDatei)) != 0, 10000);
+        QTest::qWaitFor([&] { return brettVon(desk, tavlux) != 0; }, 20000);
+        QVERIFY2(brettVon(desk, tavlux), qPrintable(desk.lage()));
+        // The window manager has had its say.
+        QTest::qWait(1500);
+        QVERIFY2(desk.aktivesFenster() == haupt, qPrintable(desk.lage()));
+        QCOMPARE(geteilteKanaele(tavlux, korvat.pid()), QStringList());
+
+        // The game, opened from the keyboard; its clock started and three goals.
+        desk.taste(QStringLiteral("alt+s"));
+        qulonglong spielfenster = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((spielfenster = einziges(QStringLiteral("^Spiel   ---"))) != 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), spielfenster, 5000);
+        const QString anzeige = QStringLiteral(
+            "select torelinks || ':' || torerechts, uhrlaeuft from anzeigetore where flaeche = '0'");
+        const QString gespeichert = QStringLiteral("select tore1, tore2 from spiele where spiel_id = ") + spiel;
+        for (const char* k : {"ctrl+F8", "F5", "F9", "F5"})
+            desk.taste(QLatin1String(k));
+        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anzeige), QStringLiteral("2:1|1"), 10000);
+        QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+
+        // The database goes: the scoreboard says so in its box on the hall's screen.
+        TestServer::instance().killServer();
+        qulonglong box = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((box = einziges(QStringLiteral("^Fehler-Meldung$"), tavlux)) != 0, 20000);
+        QTest::qWait(1000);
+        QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+        for (const char* k : {"F5", "F5", "F9", "ctrl+F6"}) {
+            desk.taste(QLatin1String(k));
+            QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+        }
+
+        // Drawn with its text: the light face of the box, dark letters on the band of its text.
+        const QRect wo = desk.geometrie(box);
+        const QImage bild = desk.bild(zweiX ? 1 : 0);
+        const QString bildname = QStringLiteral(KORVAT_BINARY_DIR "/tests/screenshots/halle-%1.png")
+                                     .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-"));
+        QDir().mkpath(QFileInfo(bildname).absolutePath());
+        bild.save(bildname);
+        QVERIFY2(!bild.isNull(), "no screenshot");
+        QCOMPARE(wo.size(), QSize(698, 234));
+        QVERIFY2(zweiX ? wo.left() >= 0 : wo.left() >= 1920, qPrintable(bildname + "\n" + desk.lage()));   // on the hall's monitor
+        const QRect flaeche = wo.adjusted(4, 4, -4, -4);
+        const QRect textband(wo.left() + 24 + 72, wo.top() + 16 + 67, 569, 20);
+        QVERIFY2(dunkel(bild, flaeche, 128) < 0.25, qPrintable(bildname));
+        const double buchstaben = dunkel(bild, textband, 100);
+        QVERIFY2(buchstaben > 0.02 && buchstaben < 0.5, qPrintable(QStringLiteral("%1: %2").arg(bildname).arg(buchstaben)));
+
+        // The database is back: the box goes by itself, the keyboard stays where it is, and what
+        // the scorer pressed meanwhile is stored.
+        TestServer::instance().startServer();
+        // Gone: not found three times running (a search may miss a window that is there).
+        int nichtGefunden = 0;
+        QTest::qWaitFor(
+            [&] {
+                nichtGefunden = desk.fenster(QStringLiteral("^Fehler-Meldung$"), tavlux).isEmpty() ? nichtGefunden + 1 : 0;
+                return nichtGefunden >= 3;
+            },
+            20000);
+        QVERIFY2(nichtGefunden >= 3, qPrintable(desk.lage()));
+        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anzeige), QStringLiteral("4:2|0"), 20000);
+        QTest::qWait(1000);
+        QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+        for (const char* k : {"F5", "ctrl+F8"})
+            desk.taste(QLatin1String(k));
+        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anzeige), QStringLiteral("5:2|1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), gespeichert), QStringLiteral("5|2"), 10000);
+        QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+
+        // KorvatSpiel killed: its attachment ends with it, the scoreboard holding none of it.
+        const pid_t korvatPid = korvat.pid();
+        const QString anmeldungen =
+            QStringLiteral("select count(*) from mon$attachments where mon$remote_pid = %1").arg(korvatPid);
+        QVERIFY(wert(t.db(), anmeldungen) != QStringLiteral("0"));
+        ::kill(korvatPid, SIGKILL);
+        korvat.beenden();
+        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anmeldungen), QStringLiteral("0"), 10000);
+        QVERIFY(prozess(tavluxDatei) == tavlux);
+    }
+
+    // The hall clicks the board: it takes the keyboard as any window does, and Esc closes it;
+    // the launcher (started without arguments) opens the next one at once.
+    void clickedBoardTakesTheKeyboard_data()
+    {
+        QTest::addColumn<int>("schirme");
+        QTest::addColumn<QString>("wm");
+        QTest::newRow("one screen of two monitors, openbox") << int(HallDesktop::Schirme::ZweiMonitore) << "openbox";
+        QTest::newRow("two X screens, xfwm4") << int(HallDesktop::Schirme::ZweiXBildschirme) << "xfwm4";
+    }
+    void clickedBoardTakesTheKeyboard()
+    {
+        QFETCH(int, schirme);
+        QFETCH(QString, wm);
+        const bool zweiX = HallDesktop::Schirme(schirme) == HallDesktop::Schirme::ZweiXBildschirme;
+        HallDesktop desk(HallDesktop::Schirme(schirme), wm);
+        QVERIFY2(desk.bereit(), qPrintable(desk.fehler()));
+        testsupport::TestDatabase t;
+        testsupport::CompetitionBuilder(t.db()).tournament();
+        Programmordner ordner;
+        QVERIFY(ordner.anlegen(t));
+
+        Helfer tavlux({ordner.datei(QStringLiteral("tavlux"))}, desk.umgebung(), ordner.datei(QStringLiteral("tavlux.log")));
+        QTest::qWaitFor([&] { return brettVon(desk, tavlux.pid()) != 0; }, 20000);
+        const qulonglong brett = brettVon(desk, tavlux.pid());
+        QVERIFY2(brett, qPrintable(desk.lage()));
+        QTest::qWait(1000);
+        QVERIFY(desk.aktivesFenster() != brett);
+
+        desk.klick(zweiX ? QPoint(960, 540) : QPoint(1920 + 960, 540), zweiX ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), brett, 5000);
+        desk.taste(QStringLiteral("Escape"));
+        QTest::qWaitFor([&] { return brettVon(desk, tavlux.pid(), brett) != 0; }, 20000);
+        QVERIFY2(brettVon(desk, tavlux.pid(), brett), qPrintable(desk.lage()));
+        QCOMPARE(desk.fenster(QStringLiteral("^Tavlux$"), tavlux.pid()).size(), 2);   // the launcher and the new board
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHalle)
+#include "test_halle.moc"
