@@ -19,6 +19,8 @@ struct Schreiber::Zustand {
     bool ende = false;
     bool beendet = false;                // the thread has closed its connection and returns
     std::atomic<bool> verwerfen = false;
+    bool laeuft = false;
+    std::chrono::steady_clock::time_point begonnen;
     Database db;                         // the writer's thread alone uses it once it runs
 
     void laufen()
@@ -30,6 +32,8 @@ struct Schreiber::Zustand {
                 break;
             Auftrag f = std::move(auftraege.front());
             auftraege.pop_front();
+            laeuft = true;
+            begonnen = std::chrono::steady_clock::now();
             lock.unlock();
             if (verwerfen.exchange(false) && db.connected())
                 db.drop(Error(QStringLiteral("Die Verbindung ist verloren"), true));
@@ -40,6 +44,7 @@ struct Schreiber::Zustand {
             }
             f = nullptr;   // what it holds goes here, not under the lock
             lock.lock();
+            laeuft = false;
             ++erledigt;
             cv.notify_all();
         }
@@ -99,6 +104,15 @@ bool Schreiber::abwarten(unsigned long long nummer, int waitMs)
     std::unique_lock lock(m_zustand->mutex);
     return m_zustand->cv.wait_for(lock, std::chrono::milliseconds(waitMs),
                                   [this, nummer] { return m_zustand->erledigt >= nummer; });
+}
+
+long long Schreiber::laeuftSeitMs() const
+{
+    std::lock_guard lock(m_zustand->mutex);
+    if (!m_zustand->laeuft)
+        return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_zustand->begonnen)
+        .count();
 }
 
 bool Schreiber::frei(int waitMs)

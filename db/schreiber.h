@@ -36,6 +36,8 @@ public:
     void verwerfen();
     // Waits at most waitMs until the job of that number has run; true once it has.
     bool abwarten(unsigned long long nummer, int waitMs);
+    // How long the job under way has been running, in ms; -1 while none runs.
+    long long laeuftSeitMs() const;
     // Whether everything handed over has run, waiting at most waitMs.
     bool frei(int waitMs);
 

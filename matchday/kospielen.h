@@ -329,7 +329,6 @@ private:
     void Ausfall(const db::Error* e);
     // Everything owed is written: the outage is over, its notice goes.
     void AusfallVorbei();
-    bool Versuche(const QString& Was, const std::function<void()>& Befehl);
     // A command that changes the course of the game: Aendern changes the window, Teile are its
     // writes. When they fail at once, the window is taken back and the command can be repeated.
     bool Verlauf(const QString& Was, unsigned Teile, const std::function<void()>& Aendern);

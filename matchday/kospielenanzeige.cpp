@@ -365,8 +365,9 @@ void TFormSpielen::KeineAntwort()
     m_gemeldet = true;
     m_ausfallHinweis = ZeigeHinweis(
         this, HinweisArt::Fehler, QString(),
-        QStringLiteral("Die Datenbank antwortet nicht (keine Antwort seit einer Sekunde). Das Spiel läuft im Fenster "
-                       "weiter; Anzeige und Spielstand werden nachgetragen, sobald sie wieder antwortet"));
+        QStringLiteral("Die Datenbank antwortet nicht (%1). Das Spiel läuft im Fenster weiter; Anzeige und Spielstand "
+                       "werden nachgetragen, sobald sie wieder antwortet")
+            .arg(datenbank::kKeineAntwort));
 }
 
 void TFormSpielen::Ausfall(const db::Error* e)
@@ -395,20 +396,6 @@ void TFormSpielen::AusfallVorbei()
     TimerNachholen->stop();
     if (m_ausfallHinweis)
         m_ausfallHinweis->close();
-}
-
-bool TFormSpielen::Versuche(const QString& Was, const std::function<void()>& Befehl)
-{
-    try {
-        Befehl();
-        return true;
-    } catch (const db::Error& e) {
-        if (!e.connectionLost())
-            throw;
-        Ausfall(nullptr);   // said by the command's report
-        datenbank::MeldeNichtAusgefuehrt(Was, e);
-        return false;
-    }
 }
 
 void TFormSpielen::Nachholen()

@@ -185,6 +185,31 @@ private slots:
         QVERIFY(hinweise(kKeineAntwort) >= 1);   // said once per stop that lasted
     }
 
+    // The cards dialog opened while the server is stopped answers within the bound: the database
+    // does not answer, in its own words; the window plays on.
+    void cardsDuringAStop()
+    {
+        TFormSpielen* w = fenster();
+        QVERIFY(w);
+        {
+            AngehaltenerServer halt(30000);
+            QVERIFY(halt.angehalten() > 0);
+            QElapsedTimer t;
+            t.start();
+            QTest::mouseClick(w->SBKartenvergebenLinks, Qt::LeftButton);
+            QVERIFY2(t.elapsed() < TFormSpielen::kKeineAntwortMs + 500, qPrintable(QString::number(t.elapsed())));
+            const QStringList boxen = meldungen();
+            QCOMPARE(boxen.size(), 1);
+            QVERIFY2(boxen[0].section('|', 2).startsWith("Die Karten können nicht geöffnet werden. " + kKeineAntwort),
+                     qPrintable(boxen[0]));
+            QTest::keyClick(w, Qt::Key_F8, Qt::ControlModifier);
+            QVERIFY(w->SBStarten->isChecked());
+            QTest::keyClick(w, Qt::Key_F6, Qt::ControlModifier);
+        }
+        QVERIFY(geschrieben(w));
+        meldungen();
+    }
+
     // OK while the server is stopped for ten seconds: the waiting is shown at once, nothing changes
     // the game meanwhile (a second OK, Abbrechen, a goal key), and the window closes once the
     // result is stored, once.
