@@ -2,6 +2,9 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <csignal>
 #include <fcntl.h>
 #include <ibase.h>
@@ -10,6 +13,8 @@
 namespace {
 
 int g_signalRohr[2] = {-1, -1};
+// From the signal to the end of the process at the latest: a shutdown's grace period is longer.
+constexpr int kEndeSpaetestensMs = 2500;
 bool g_signalEmpfangen = false;
 std::function<void()> g_programmende;
 
@@ -41,6 +46,15 @@ void BeendenBeiSignal(QCoreApplication& app, std::function<void()> programmende)
         while (::read(g_signalRohr[0], &c, 1) > 0) {
         }
         g_signalEmpfangen = true;
+        // The end asked for from outside comes within its bound whatever waits meanwhile: a
+        // server that has stopped answering holds the closing of a connection (the client
+        // library's detach waits for it, also at the process's exit). What the orderly end has not
+        // done by then stays undone, as after an outage.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kEndeSpaetestensMs));
+            std::fflush(nullptr);
+            ::_exit(0);
+        }).detach();
         // A failing end step must not keep the program: the end was asked for from outside.
         try {
             if (g_programmende)

@@ -9,6 +9,9 @@ class QCoreApplication;
 // such as closing its main window), then every event loop ends, also those of modal windows and
 // boxes open at that moment, so the program ends with code 0 whatever it was showing.
 //
+// The end comes within 2.5 s of the signal, also while the database server hangs: what the
+// program's end steps have not done by then (they wait on the server) is left undone.
+//
 // The database client library reacts to SIGTERM as well: it would shut every connection down
 // from a thread of its own while the program still works on them. That shutdown is refused; the
 // program ends itself.

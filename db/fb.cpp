@@ -25,7 +25,8 @@ namespace {
 bool meansConnectionLost(const IStatus* status)
 {
     static const ISC_STATUS kLost[] = {isc_net_read_err, isc_net_write_err, isc_network_error, isc_lost_db_connection,
-                                       isc_conn_lost,    isc_att_shutdown,  isc_shutdown,      isc_bad_db_handle};
+                                       isc_conn_lost,    isc_att_shutdown,  isc_shutdown,      isc_bad_db_handle,
+                                       isc_connect_reject};
     const ISC_STATUS* v = const_cast<IStatus*>(status)->getErrors();
     // The vector: pairs of argument kind and value, ended by isc_arg_end; strings and numbers
     // are arguments of the codes before them.

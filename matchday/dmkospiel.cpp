@@ -17,6 +17,19 @@ TDMKorvatSpiel::TDMKorvatSpiel(QObject* parent) : QObject(parent)
 {
     IBDBKorvat.setUser(QStringLiteral("sysdba"));
     IBDBKorvat.beforeConnect = [this](db::Database& d) { IBDBKorvatBeforeConnect(d); };
+    Schreiber.setUser(QStringLiteral("sysdba"));
+    // The writer's thread only connects: the server is started from the user-interface thread
+    // (SchreiberVorbereiten), as every start of it is.
+    Schreiber.setBeforeConnect([](db::Database& d) {
+        const Installation& inst = Installation::current();
+        d.setDatabaseName(inst.localConnectionString());
+        d.setPassword(inst.localPassword);
+    });
+    // Both connections go to one server: when one is found lost, the other is not trusted either.
+    IBDBKorvat.addCloseListener(this, [this](const db::Error* lostBy) {
+        if (lostBy)
+            Schreiber.verwerfen();
+    });
     IBDBExtern.setUser(QStringLiteral("USER_UPDOWN"));
     IBDBExtern.beforeConnect = [this](db::Database& d) { IBDBExternBeforeConnect(d); };
 }
@@ -33,6 +46,24 @@ void TDMKorvatSpiel::IBDBKorvatBeforeConnect(db::Database& database)
     inst.ensureServerNoWait();   // a server that died meanwhile comes back before we connect
     database.setDatabaseName(inst.localConnectionString());
     database.setPassword(inst.localPassword);
+}
+
+void TDMKorvatSpiel::SchreiberVorbereiten()
+{
+    if (!m_schreiberVerloren)
+        return;
+    try {
+        Installation::current().ensureServerNoWait();
+    } catch (const std::exception&) {
+        // Not yet: the write finds the database out of reach and says so.
+    }
+}
+
+void TDMKorvatSpiel::SchreiberAntwort(const db::Error* e)
+{
+    m_schreiberVerloren = e && e->connectionLost();
+    if (m_schreiberVerloren)
+        IBDBKorvat.drop(*e);
 }
 
 void TDMKorvatSpiel::IBDBExternBeforeConnect(db::Database& database)

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/database.h"
 #include "db/query.h"
+#include "db/schreiber.h"
 #include "matchday/kolive.h"
 #include <QObject>
 #include <QString>
@@ -36,6 +37,10 @@ public:
     db::StoredProc IBStPStartZeit1{IBDBKorvat, "STARTZEIT1"};
     db::StoredProc IBStPSpiel1{IBDBKorvat, "SPIELSTART1"};
 
+    // The match window's writes to the local database, beside the user-interface thread: a
+    // server that stops answering never holds the window (an attachment of its own).
+    db::Schreiber Schreiber;
+
     db::Database IBDBExtern;   // federation database, user USER_UPDOWN
 
     // The settings row; readers take the first row, in the order of its key.
@@ -54,6 +59,13 @@ public:
 
     void IBDBKorvatBeforeConnect(db::Database& database);
     void IBDBExternBeforeConnect(db::Database& database);
+    // Before a write is handed to the writer once it found the database out of reach: a server
+    // that died comes back (started here, on the user-interface thread, at most a moment's look;
+    // a start that fails is said by the write).
+    void SchreiberVorbereiten();
+    // The writer's answer to a write (nullptr: written). One that found the connection lost drops
+    // the local connection as well: both go to one server.
+    void SchreiberAntwort(const db::Error* e);
 
     // Whether the network answers; callers pass the public test host name.
     bool InternetOK(const QString& Ziel);
@@ -74,6 +86,9 @@ public:
     // Sends the live standings beside the user interface for every window that publishes. Last
     // member: ended first, giving what is still open a short time to go out as the program ends.
     kolive::Veroeffentlicher Liveversand;
+
+private:
+    bool m_schreiberVerloren = false;
 };
 
 extern TDMKorvatSpiel* DMKorvatSpiel;

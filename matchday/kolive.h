@@ -88,6 +88,9 @@ public:
     // A publication was handed over whose outcome has not been handled yet.
     bool Beschaeftigt() const { return m_erledigt != m_letzte; }
 
+    // A new game is played: a failure is news again, also when the last one was said already.
+    void NeuesSpiel() { m_gemeldet = false; }
+
     // Gives what is open at most `ms` to go out, then ends the request under way and the thread.
     // Nothing is sent or shown afterwards.
     void Beenden(int ms);

@@ -37,6 +37,7 @@ bool SoundGesetzt = false;
 
 std::function<void()> TFormSpielen::NachSignal;
 std::function<void()> TFormSpielen::NachErgebnis;
+int TFormSpielen::AntwortWarteMs = TFormSpielen::kAntwortWarteMs;
 
 void TSpielText::mouseDoubleClickEvent(QMouseEvent* event)
 {
@@ -75,10 +76,7 @@ TFormSpielen::TFormSpielen(QWidget* owner)
                "select spiel_id, wettbewerb_id, reihenfolge, mannschaft1, mannschaft2, mannschaft1_id, mannschaft2_id, "
                "anzeige1, anzeige2, spielname, tore1, tore2, halbzeittore1, halbzeittore2, gespielt, art, spieltag, "
                "spieltag2, nichtanwesend1, nichtanwesend2, spielende, anspiel from spiele where spiel_id = :Spiel"),
-      IBQOptionen(lokaleDb(), "select * from optionen"),
-      IBQToreUpdate(lokaleDb(), "update spiele set tore1 = :Tore1, tore2 = :Tore2 where spiel_id = :Spiel"),
-      IBQHalbzeitergebnis(lokaleDb(),
-                          "update spiele set halbzeittore1 = :Tore1, halbzeittore2 = :Tore2 where spiel_id = :Spiel")
+      IBQOptionen(lokaleDb(), "select * from optionen")
 {
     setObjectName(QStringLiteral("FormSpielen"));
     setWindowTitle(QStringLiteral("Spiel"));
@@ -95,7 +93,13 @@ TFormSpielen::TFormSpielen(QWidget* owner)
     TimerNachholen = new QTimer(this);
     TimerNachholen->setObjectName(QStringLiteral("TimerNachholen"));
     TimerNachholen->setInterval(3000);
-    connect(TimerNachholen, &QTimer::timeout, this, [this] { Sicher([this] { Nachholen(); }); });
+    connect(TimerNachholen, &QTimer::timeout, this, [this] { Behandle([this] { Nachholen(); }); });
+
+    // While writes are under way: their answers are handled as they come back.
+    TimerAntwort = new QTimer(this);
+    TimerAntwort->setObjectName(QStringLiteral("TimerAntwort"));
+    TimerAntwort->setInterval(20);
+    connect(TimerAntwort, &QTimer::timeout, this, [this] { Behandle([this] { Abholen(); }); });
 
     // The scorer plays at the keyboard: a notice arriving meanwhile goes beside the window, clear
     // of the names, the score and the clocks.
@@ -309,6 +313,13 @@ void TFormSpielen::contextMenuEvent(QContextMenuEvent* event)
 
 void TFormSpielen::Sicher(const std::function<void()>& Handler)
 {
+    // OK or Abbrechen waits for the database: the game stays as it is stored.
+    if (!m_beendet)
+        Behandle(Handler);
+}
+
+void TFormSpielen::Behandle(const std::function<void()>& Handler)
+{
     try {
         Handler();
     } catch (const db::Error& e) {
@@ -352,9 +363,28 @@ void MeldeNichtAusgefuehrt(const QString& Was, const db::Error& e)
                                            .arg(e.message()));
 }
 
+const QString kKeineAntwort = QStringLiteral("keine Antwort seit einer Sekunde");
+
+void Antwortet()
+{
+    db::Schreiber& schreiber = DMKorvatSpiel->Schreiber;
+    const long long seit = schreiber.laeuftSeitMs();
+    const long long rest = TFormSpielen::kKeineAntwortMs - std::max(0LL, seit);
+    if (rest > 0) {
+        const auto blick = schreiber.anstellen([](db::Database& d) {
+            db::Query q(d, "select 1 as eins from rdb$database");
+            q.open();
+        });
+        if (schreiber.abwarten(blick, int(rest)))
+            return;   // answered, or found out of reach at once: the command finds out which
+    }
+    throw db::Error(kKeineAntwort, true);
+}
+
 bool Versuche(const QString& Was, const std::function<void()>& Befehl)
 {
     try {
+        Antwortet();
         Befehl();
         return true;
     } catch (const db::Error& e) {
@@ -453,7 +483,7 @@ void TFormSpielen::showEvent(QShowEvent* event)
         // wrote into the game row, and close (which removes the display row and ends the game
         // on the scoreboard).
         KorvatApplication::showCurrentException();
-        Sicher([this] { StelleSpielzeileWiederHer(); });
+        Behandle([this] { StelleSpielzeileWiederHer(); });
         QMetaObject::invokeMethod(this, [this] { done(mrCancel); }, Qt::QueuedConnection);
     }
 }
@@ -463,6 +493,8 @@ void TFormSpielen::FormActivate()
     TDMKorvatSpiel& dm = *DMKorvatSpiel;
 
     dm.IBQKorvatSpiel.open();
+    // A live service that keeps failing is said again for each game.
+    dm.Liveversand.NeuesSpiel();
 
     IBQWettb.setParam(QStringLiteral("Wettbewerb"), Wettbew);
     IBQWettb.open();
@@ -541,7 +573,12 @@ void TFormSpielen::StelleSpielzeileWiederHer()
 {
     if (!m_blitzGeschrieben)
         return;
-    SchreibeZeileWieGezeigt(m_gespieltAlt, m_gespieltNull);
+    Gib([f = ZeileWieGezeigt(m_gespieltAlt, m_gespieltNull)](db::Database& d) { f(d); }, [](const db::Error* e) {
+        if (e)
+            throw *e;
+    });
+    m_blitzGeschrieben = false;
+    Abwarten();
 }
 
 void TFormSpielen::KartenZeilen()
@@ -578,15 +615,22 @@ void TFormSpielen::KartenZeilen()
     t.commit();
 }
 
-void TFormSpielen::FormClose()
+void TFormSpielen::FormClose(std::function<void(const db::Error*)> Fertig)
 {
-    {
-        db::Query q(DMKorvatSpiel->IBDBKorvat, "delete from anzeigetore where flaeche = :Flaeche");
-        q.setParam(QStringLiteral("Flaeche"), Spielflaeche);
-        q.exec();
-    }
-    if (Spielflaeche == QLatin1String("0"))
-        Signal(DMKorvatSpiel->IBStPSpielende1);
+    const QString flaeche = Spielflaeche;
+    Gib(
+        [flaeche](db::Database& d) {
+            db::Query q(d, "delete from anzeigetore where flaeche = :Flaeche");
+            q.setParam(QStringLiteral("Flaeche"), flaeche);
+            q.exec();
+            if (flaeche == QLatin1String("0")) {
+                db::StoredProc IBStPSpielende1(d, QStringLiteral("SPIELENDE1"));
+                IBStPSpielende1.execProc();
+                if (NachSignal)
+                    NachSignal();
+            }
+        },
+        std::move(Fertig));
     if (m_tonErzeugt) {
         platform::audio::StreamFree(SoundStream);   // a horn already sounding plays to its end
         SoundStream = 0;
@@ -609,33 +653,41 @@ void TFormSpielen::Abschliessen(const QString& Gespeichert, bool Veroeffentliche
     TimerNachholen->stop();
     m_offen = 0;
     // Each step is tried, also after one that found the database out of reach; what that left
-    // undone is said once.
-    QString ausfall;
-    QStringList offen;
-    auto schritt = [&](const QString& was, const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const db::Error& e) {
-            if (e.connectionLost() && !Gespeichert.isEmpty()) {
-                if (ausfall.isEmpty())
-                    ausfall = e.message();
-                offen << was;
-            } else {
-                Melde(e.message(), Melden);
-            }
-        } catch (const std::exception& e) {
-            Melde(QString::fromUtf8(e.what()), Melden);
-        }
+    // undone is said once. A step not back in a moment is not waited for: what it does not do
+    // stays as after an outage (the court's row until the next game is opened).
+    struct Bericht {
+        QString ausfall;
+        QStringList offen;
     };
-    if (Veroeffentlichen)
-        schritt(QStringLiteral("Live-Upload"), [this] { XMLLiveStandard(); });
-    schritt(QStringLiteral("Anzeige"), [this] { FormClose(); });
-    if (ausfall.isEmpty())
+    auto bericht = std::make_shared<Bericht>();
+    auto schritt = [bericht, Gespeichert, Melden](const QString& was) {
+        return [bericht, Gespeichert, Melden, was](const db::Error* e) {
+            if (!e)
+                return;
+            if (e->connectionLost() && !Gespeichert.isEmpty()) {
+                if (bericht->ausfall.isEmpty())
+                    bericht->ausfall = e->message();
+                bericht->offen << was;
+            } else {
+                Melde(e->message(), Melden);
+            }
+        };
+    };
+    try {
+        if (Veroeffentlichen)
+            XMLLiveStandard(schritt(QStringLiteral("Live-Upload")));
+        FormClose(schritt(QStringLiteral("Anzeige")));
+    } catch (const std::exception& e) {
+        Melde(QString::fromUtf8(e.what()), Melden);
+    }
+    if (!Abwarten() || bericht->ausfall.isEmpty())
         return;
+    const QStringList& offen = bericht->offen;
     const QString folgt = offen.size() > 1 ? QStringLiteral("Anzeige und Live-Upload folgen")
                           : offen[0] == QLatin1String("Anzeige") ? QStringLiteral("Die Anzeige folgt")
                                                                  : QStringLiteral("Der Live-Upload folgt");
-    Melde(QStringLiteral("%1 Die Datenbank antwortet nicht (%2). %3 mit dem nächsten Spiel").arg(Gespeichert, ausfall, folgt),
+    Melde(QStringLiteral("%1 Die Datenbank antwortet nicht (%2). %3 mit dem nächsten Spiel")
+              .arg(Gespeichert, bericht->ausfall, folgt),
           Melden);
 }
 
@@ -656,14 +708,13 @@ void TFormSpielen::Programmende()
         Timer->SetEnabled(false);
     // A window that could not load its game has given its row back already.
     if (m_spielGeladen) {
-        try {
-            if (m_gespieltBeimZeigen)
-                SchreibeZeileWieGezeigt(QStringLiteral("J"), false);
-            else
-                SchreibeZeileWieGezeigt(QStringLiteral("N"), false, true);
-        } catch (const db::Error& e) {
-            Melde(QStringLiteral("Das Spiel ist beim Programmende nicht zurückgesetzt: ") + e.message(), false);
-        }
+        auto zeile = m_gespieltBeimZeigen ? ZeileWieGezeigt(QStringLiteral("J"), false)
+                                          : ZeileWieGezeigt(QStringLiteral("N"), false, true);
+        Gib([zeile](db::Database& d) { zeile(d); }, [](const db::Error* e) {
+            if (e)
+                Melde(QStringLiteral("Das Spiel ist beim Programmende nicht zurückgesetzt: ") + e->message(), false);
+        });
+        m_blitzGeschrieben = false;
     }
     Abschliessen(QString(), false, false);
     QDialog::done(mrCancel);
@@ -689,7 +740,7 @@ void TFormSpielen::SetzeBlitzdaten(bool Aktuell)
     Schreibe(TeilBlitz);
 }
 
-void TFormSpielen::XMLLiveStandard()
+void TFormSpielen::XMLLiveStandard(std::function<void(const db::Error*)> Fehler)
 {
     db::Query& einstellung = DMKorvatSpiel->IBQKorvatSpiel;
     QString link;
@@ -697,8 +748,21 @@ void TFormSpielen::XMLLiveStandard()
         einstellung.first();
         link = einstellung.text(QStringLiteral("apilink"));
     }
-    kolive::XMLLiveStandard(DMKorvatSpiel->Liveversand, DMKorvatSpiel->IBDBKorvat, Wettbew, LiveUpload(), link,
-                            DMKorvatSpiel->InternetPruefung(), MeldungsBesitzer());
+    // Built by the writer after what it writes before, so it holds the newest stored state, and
+    // handed to the publisher once it is back.
+    auto xml = std::make_shared<QByteArray>();
+    Gib([xml, wettbew = Wettbew, modus = LiveUpload()](db::Database& d) { *xml = kolive::BaueLiveXML(d, wettbew, modus); },
+        [this, xml, link, Fehler](const db::Error* e) {
+            if (e) {
+                if (!Fehler)
+                    throw *e;
+                Fehler(e);
+                return;
+            }
+            DMKorvatSpiel->Liveversand.SchreibeAPI(link, *xml, DMKorvatSpiel->InternetPruefung(), MeldungsBesitzer());
+        });
+    if (!Fehler)
+        Abwarten();
 }
 
 QString TFormSpielen::HoleSTHalbzeit() const { return STHalbzeit->text(); }

@@ -6,7 +6,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QString>
+#include <QElapsedTimer>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QBuffer;
@@ -33,11 +39,15 @@ protected:
 // from the database when shown, drives the scoreboard through the court's display row and the
 // signal procedures, and is left only by OK or Abbrechen with the clock stopped.
 //
-// The game lives in the window: every command changes the window first and then writes the
-// window's state through one writer. While the database cannot be reached, the writer keeps what
-// it owes, says so once and writes the current state again every few seconds; commands that must
-// be stored to take effect (OK, Abbrechen, halves, overtime, side change) say that they did not
-// and can be repeated.
+// The game lives in the window: every command changes the window first and then hands the
+// window's state to the data module's writer, which writes it on a thread and a connection of its
+// own, in order, the newest state last; the window never waits on the database longer than a
+// moment (AntwortWarteMs). What is not yet written is owed: while the database cannot be reached
+// the window says so once and writes the current state again every few seconds, and a write not
+// back within kKeineAntwortMs counts as the database not answering. Commands that must be stored
+// to take effect (OK, Abbrechen, halves, overtime, side change) say that they did not when the
+// database is found out of reach at once, and can be repeated; OK and Abbrechen that wait on a
+// database that does not answer say so and close the window once their write is done.
 //
 // Created but never shown, with only Wettbew set, it serves XMLLiveStandard alone.
 class TFormSpielen : public QDialog, public TSpielenSchnittstelle {
@@ -131,8 +141,6 @@ public:
     db::Query IBQWettb;
     db::Query IBQSpiel;
     db::Query IBQOptionen;
-    db::Query IBQToreUpdate;
-    db::Query IBQHalbzeitergebnis;
 
     // Display row and signals.
     void SetzeAnzeigeKomplett(bool AnzeigeEvent) override;
@@ -180,11 +188,13 @@ public:
     // The window's state that the database still lacks, written again now (TimerNachholen).
     void Nachholen();
     // Parts of the window's state not yet in the database (Teil flags); 0 when it has all.
-    unsigned Offen() const { return m_offen; }
+    unsigned Offen() const { return m_offen | m_unterwegs; }
 
     // Live publication.
     void SetzeBlitzdaten(bool Aktuell);
-    void XMLLiveStandard();
+    // Fehler, when given, takes a failure to build the live XML; else it is thrown to the caller,
+    // who then waits a moment for it.
+    void XMLLiveStandard(std::function<void(const db::Error*)> Fehler = {});
 
     // Dialogs of the cards, the goal protocol, the shoot-out and the referees.
     void ToreProtokollieren(bool VierMeter, const QString& Spielseite);
@@ -228,10 +238,19 @@ public:
     // to close a box; what fails is written to the error output.
     void Programmende();
 
-    // Test seams: run after every signal procedure was executed and committed, and right after
-    // OK has stored the result.
+    // Test seams: run after every signal procedure was executed and committed (on the writer's
+    // thread, before its next statement), and right after OK has stored the result.
     static std::function<void()> NachSignal;
     static std::function<void()> NachErgebnis;
+
+    // How long a command waits for what it handed to the writer before it goes on without the
+    // answer (which is then handled as it arrives).
+    static constexpr int kAntwortWarteMs = 100;
+    static int AntwortWarteMs;   // kAntwortWarteMs
+    // A write not back after this long: the database does not answer.
+    static constexpr int kKeineAntwortMs = 1000;
+    // Writes handed over whose answer has not been handled yet.
+    bool Unterwegs() const { return !m_laufend.empty(); }
 
 public slots:
     void done(int r) override;
@@ -255,6 +274,7 @@ public:
         TeilSpielstart = 8,    // SPIELSTART1
         TeilUhr = 16,          // STARTZEIT1 while the playing time runs, else STOPZEIT1
         TeilBlitz = 32,        // the game row for the live standings
+        TeilHalbzeit = 64,     // halbzeittore1/halbzeittore2 of the game row (second half)
     };
 
 private:
@@ -279,42 +299,63 @@ private:
     void BaueFenster();
     void BaueMenue();
     void FormActivate();
-    void FormClose();
+    void FormClose(std::function<void(const db::Error*)> Fertig);
     void KartenZeilen();
     void TabellenAnfrage();
-    void SetzeAnzeige(const QString& Option, db::Query& Einfuegen);
-    void SchreibeAnzeige(bool MitTor1 = false);   // with TOR1 in the same transaction
-    // The one writer of the window's state: adds Teile to what the database lacks and writes all
-    // of it. Schreibe keeps it as owed when the database cannot be reached (reported once, written
-    // again by TimerNachholen); SchreibeOffenes throws.
+    // Statement parameters taken on this thread, set on the writer's (nullopt: NULL).
+    using Parameter = std::vector<std::pair<QString, std::optional<QString>>>;
+    void SetzeAnzeige(const QString& Option, Parameter& Einfuegen) const;
+    Parameter AnzeigeZeile() const;
+    struct Zustand;
+    std::shared_ptr<Zustand> HoleZustand(unsigned Teile) const;
+    // The one writer of the window's state: adds Teile to what the database lacks and hands all
+    // of it, as the window stands now, to the writer (unless a write of it is under way: the
+    // newest state follows once that is back). Schreibe keeps it as owed when the database cannot
+    // be reached (reported once, written again by TimerNachholen); SchreibeOffenes throws.
     void Schreibe(unsigned Teile);
     void SchreibeOffenes(unsigned Teile);
+    void SendeZustand();
+    void ZustandZurueck(const Zustand& z, const db::Error* e);
+    // Hands Schreiben to the writer; Fertig runs on this thread with its outcome (nullptr: done),
+    // in the order handed over, when Abwarten or the window's poll finds it back.
+    void Gib(std::function<void(db::Database&)> Schreiben, std::function<void(const db::Error*)> Fertig);
+    // Waits at most AntwortWarteMs for what is handed over and handles what is back; true when
+    // nothing is under way any more.
+    bool Abwarten();
+    void Abholen();
+    void KeineAntwort();
     // The database found out of reach: the retry runs, and the first time it is said (by e's
     // report, or already by the command that found it when e is null).
     void Ausfall(const db::Error* e);
     // Everything owed is written: the outage is over, its notice goes.
     void AusfallVorbei();
-    bool Versuche(const QString& Was, const std::function<void()>& Befehl);
-    // A command that changes the course of the game: Aendern changes the window, Zuerst and Teile
-    // are its writes. When they fail, the window is taken back and the command can be repeated.
-    bool Verlauf(const QString& Was, unsigned Teile, const std::function<void()>& Aendern,
-                 const std::function<void()>& Zuerst = {});
+    // A command that changes the course of the game: Aendern changes the window, Teile are its
+    // writes. When they fail at once, the window is taken back and the command can be repeated.
+    bool Verlauf(const QString& Was, unsigned Teile, const std::function<void()>& Aendern);
+    // OK and Abbrechen: Schreiben ends the game in the database; Gespeichert and Nicht say that it
+    // did or did not (the database out of reach); Danach runs once it is stored, with the rows it
+    // changed, before the window closes with Ergebnis. Nothing changes the window meanwhile.
+    void Beende(std::function<int(db::Database&)> Schreiben, const QString& Nicht,
+                std::function<bool(int)> Danach);
     void LadeSpielendeTon();
     void LautstaerkeSchritt();
     void Signal(db::StoredProc& Prozedur);
-    void ToreSchreiben();
     void SeitenWechseln();
     bool UhrSteht(const QString& Meldung);
     bool KeineUhrLaeuft();
     void Korrektur(const QString& Titel, int& M, int& S, TSpielText* Anzeige, bool Spielzeit);
     void TorZaehlen(bool Links, int Schritt);
     void NimmLaufendeUhr();
+    // Runs a command of the scorer (none while OK or Abbrechen waits); Behandle runs any handler:
+    // what it throws is reported, and a database found out of reach is the outage.
     void Sicher(const std::function<void()>& Handler);
+    void Behandle(const std::function<void()>& Handler);
     void NamenAnpassen();
     void StelleSpielzeileWiederHer();
     // The game row's result as it was when the window was shown, with the played flag given. With
     // MitSpielstand a side whose goals the window changed gets the window's count instead.
-    void SchreibeZeileWieGezeigt(const QString& Gespielt, bool GespieltNull, bool MitSpielstand = false);
+    std::function<int(db::Database&)> ZeileWieGezeigt(const QString& Gespielt, bool GespieltNull,
+                                                      bool MitSpielstand = false);
     // The game in the window is over once its end is stored: nothing of it is owed or written any
     // more, the live publication (Veroeffentlichen) and the closing steps (display row deleted,
     // SPIELENDE1) are tried, and what they cannot do while the database is out of reach goes with
@@ -349,6 +390,22 @@ private:
     QPointer<QWidget> m_ausfallHinweis;   // its notice beside the window, while it is up
     bool m_geschlossen = false;
     bool m_blitzAktuell = true;     // the owed live standings row is the running game's
+    QString m_halbzeitTore1;        // the owed half-time score, team 1's first
+    QString m_halbzeitTore2;
+
+    // What is handed to the writer and not yet handled here, in order.
+    struct Laufend {
+        unsigned long long nummer;
+        std::shared_ptr<std::optional<db::Error>> fehler;
+        std::function<void(const db::Error*)> fertig;
+        QElapsedTimer seit;
+    };
+    std::deque<Laufend> m_laufend;
+    QTimer* TimerAntwort = nullptr;   // looks for answers while writes are under way
+    unsigned m_unterwegs = 0;         // Teil flags of the state write under way
+    bool m_zustandUnterwegs = false;
+    bool m_beendet = false;           // OK or Abbrechen waits for its write: nothing changes the game
+    QPointer<QWidget> m_wartetHinweis;
 };
 
 // The match window on screen; the caller stores each new one here.

@@ -8,6 +8,7 @@
 #include "matchday/kolive.h"
 #include "matchday/kospielen.h"
 #include <QLabel>
+#include <optional>
 #include <QTimer>
 #include <QToolButton>
 
@@ -18,56 +19,67 @@ void TFormSpielen::Signal(db::StoredProc& Prozedur)
         NachSignal();
 }
 
+namespace {
+
+void Setze(db::Query& q, const std::vector<std::pair<QString, std::optional<QString>>>& werte)
+{
+    for (const auto& [name, wert] : werte) {
+        if (wert)
+            q.setParam(name, *wert);
+        else
+            q.setParamNull(name);
+    }
+}
+
+void Signalisiere(db::Database& d, const char* Prozedur)
+{
+    db::StoredProc p(d, QString::fromLatin1(Prozedur));
+    p.execProc();   // executed and committed: listeners see the event now
+    if (TFormSpielen::NachSignal)
+        TFormSpielen::NachSignal();
+}
+
+}
+
+// The window's state as it stands when it is handed to the writer: what the writer's thread
+// needs, copied, and what it wrote.
+struct TFormSpielen::Zustand {
+    unsigned teile = 0;
+    QString spiel, tore1, tore2, halbzeitTore1, halbzeitTore2;
+    Parameter zeile;
+    bool signale = false;
+    bool uhrLaeuft = false;
+    kolive::Blitzdaten blitz;
+    unsigned geschrieben = 0;   // set on the writer's thread; read here once the job is back
+    unsigned fehlerTeil = 0;
+};
+
 void TFormSpielen::SetzeAnzeigeKomplett(bool AnzeigeEvent)
 {
     Schreibe(TeilAnzeige | (AnzeigeEvent ? TeilTor1 : 0u));
 }
 
-void TFormSpielen::SchreibeAnzeige(bool MitTor1)
+TFormSpielen::Parameter TFormSpielen::AnzeigeZeile() const
 {
-    // Delete and insert in one transaction, so the court is never left without its row.
-    db::Transaction t(DMKorvatSpiel->IBDBKorvat);
-    db::Query loeschen(t, "delete from anzeigetore where flaeche = :Flaeche");
-    loeschen.setParam(QStringLiteral("Flaeche"), Spielflaeche);
-    loeschen.exec();
-
-    db::Query IBQAnzeigeTore(
-        t, "insert into anzeigetore (flaeche, namelanglinks, namelangrechts, namekurzlinks, namekurzrechts, torelinks, "
-           "torerechts, minuten, sekunden, halbzeit, mannschaftlinks, mannschaftrechts, ausblenden, spielname, spiel_id, "
-           "uhrlaeuft, uhrstart, uhrdauer) "
-           "values (:Flaeche, :NLLinks, :NLRechts, :NKLinks, :NKRechts, :ToreLinks, :Torerechts, :Minuten, :Sekunden, "
-           ":Halbzeit, :Mannschaftlinks, :Mannschaftrechts, :Ausblenden, :Spielname, :Spiel_Id, :UhrLaeuft, :UhrStart, "
-           ":UhrDauer)");
-    IBQAnzeigeTore.setParam(QStringLiteral("Flaeche"), Spielflaeche);
-    IBQAnzeigeTore.setParam(QStringLiteral("Minuten"), QString::number(MRest));
-    IBQAnzeigeTore.setParam(QStringLiteral("Sekunden"), QString::number(SRest));
-    IBQAnzeigeTore.setParam(QStringLiteral("Halbzeit"), STHalbzeit->text().left(1));
-    IBQAnzeigeTore.setParam(QStringLiteral("Ausblenden"),
-                            Spielwert(QStringLiteral("art")) == QLatin1String("e") ? QStringLiteral("j") : QStringLiteral("n"));
-    SetzeAnzeige(Spielflaechenwerte().gedreht, IBQAnzeigeTore);
-    IBQAnzeigeTore.setParam(QStringLiteral("Spielname"), Spielwert(QStringLiteral("spielname")));
-    IBQAnzeigeTore.setParam(QStringLiteral("Spiel_Id"), Spielwert(QStringLiteral("spiel_id")));
+    Parameter p{{QStringLiteral("Flaeche"), Spielflaeche},
+                {QStringLiteral("Minuten"), QString::number(MRest)},
+                {QStringLiteral("Sekunden"), QString::number(SRest)},
+                {QStringLiteral("Halbzeit"), STHalbzeit->text().left(1)},
+                {QStringLiteral("Ausblenden"),
+                 Spielwert(QStringLiteral("art")) == QLatin1String("e") ? QStringLiteral("j") : QStringLiteral("n")}};
+    SetzeAnzeige(Spielflaechenwerte().gedreht, p);
+    p.emplace_back(QStringLiteral("Spielname"), Spielwert(QStringLiteral("spielname")));
     // The playing-time countdown as it runs here, so that a scoreboard reading the row at any
     // moment counts on in step (both programs share the machine's tick counter). Injury time and
     // pause are not shown there.
     const bool laeuft = SpielzeitLaeuft();
-    IBQAnzeigeTore.setParam(QStringLiteral("UhrLaeuft"), laeuft ? QStringLiteral("1") : QStringLiteral("0"));
-    if (laeuft) {
-        IBQAnzeigeTore.setParam(QStringLiteral("UhrStart"), QString::number(Startzeit));
-        IBQAnzeigeTore.setParam(QStringLiteral("UhrDauer"), QString::number(Radballzeit));
-    } else {
-        IBQAnzeigeTore.setParamNull(QStringLiteral("UhrStart"));
-        IBQAnzeigeTore.setParamNull(QStringLiteral("UhrDauer"));
-    }
-    IBQAnzeigeTore.exec();
-    if (MitTor1) {
-        db::Query tor1(t, "execute procedure TOR1");
-        tor1.exec();
-    }
-    t.commit();
+    p.emplace_back(QStringLiteral("UhrLaeuft"), laeuft ? QStringLiteral("1") : QStringLiteral("0"));
+    p.emplace_back(QStringLiteral("UhrStart"), laeuft ? std::optional(QString::number(Startzeit)) : std::nullopt);
+    p.emplace_back(QStringLiteral("UhrDauer"), laeuft ? std::optional(QString::number(Radballzeit)) : std::nullopt);
+    return p;
 }
 
-void TFormSpielen::SetzeAnzeige(const QString& Option, db::Query& Einfuegen)
+void TFormSpielen::SetzeAnzeige(const QString& Option, Parameter& Einfuegen) const
 {
     const bool gedreht = !IBQOptionen.eof() && IBQOptionen.integer(Option) != 0;
 
@@ -88,15 +100,15 @@ void TFormSpielen::SetzeAnzeige(const QString& Option, db::Query& Einfuegen)
     const Seite& links = gedreht ? fensterRechts : fensterLinks;
     const Seite& rechts = gedreht ? fensterLinks : fensterRechts;
 
-    Einfuegen.setParam(QStringLiteral("NLLinks"), links.lang);
-    Einfuegen.setParam(QStringLiteral("NLRechts"), rechts.lang);
-    Einfuegen.setParam(QStringLiteral("NKLinks"), links.kurz);
-    Einfuegen.setParam(QStringLiteral("NKRechts"), rechts.kurz);
-    Einfuegen.setParam(QStringLiteral("ToreLinks"), QString::number(links.tore));
-    Einfuegen.setParam(QStringLiteral("Torerechts"), QString::number(rechts.tore));
-    Einfuegen.setParam(QStringLiteral("Mannschaftlinks"), links.id);
-    Einfuegen.setParam(QStringLiteral("Mannschaftrechts"), rechts.id);
-    Einfuegen.setParam(QStringLiteral("Spiel_Id"), Spielwert(QStringLiteral("spiel_id")));
+    Einfuegen.emplace_back(QStringLiteral("NLLinks"), links.lang);
+    Einfuegen.emplace_back(QStringLiteral("NLRechts"), rechts.lang);
+    Einfuegen.emplace_back(QStringLiteral("NKLinks"), links.kurz);
+    Einfuegen.emplace_back(QStringLiteral("NKRechts"), rechts.kurz);
+    Einfuegen.emplace_back(QStringLiteral("ToreLinks"), QString::number(links.tore));
+    Einfuegen.emplace_back(QStringLiteral("Torerechts"), QString::number(rechts.tore));
+    Einfuegen.emplace_back(QStringLiteral("Mannschaftlinks"), links.id);
+    Einfuegen.emplace_back(QStringLiteral("Mannschaftrechts"), rechts.id);
+    Einfuegen.emplace_back(QStringLiteral("Spiel_Id"), Spielwert(QStringLiteral("spiel_id")));
 }
 
 void TFormSpielen::SetzeSpielStart() { Schreibe(TeilSpielstart); }
@@ -142,69 +154,145 @@ void TFormSpielen::TabelleAnzeigenClick()
 
 // The window's state and the database ------------------------------------------------------
 
+std::shared_ptr<TFormSpielen::Zustand> TFormSpielen::HoleZustand(unsigned Teile) const
+{
+    auto z = std::make_shared<Zustand>();
+    z->teile = Teile;
+    z->spiel = Spiel;
+    // tore1 always receives team 1's goals, whichever side it is shown on.
+    const QString links = QString::number(TLinks), rechts = QString::number(TRechts);
+    z->tore1 = SeitenTausch ? rechts : links;
+    z->tore2 = SeitenTausch ? links : rechts;
+    z->halbzeitTore1 = m_halbzeitTore1;
+    z->halbzeitTore2 = m_halbzeitTore2;
+    if (Teile & TeilAnzeige)
+        z->zeile = AnzeigeZeile();
+    z->signale = Spielflaeche == QLatin1String("0");
+    // The clock as it stands now, whatever it did while the signal was owed.
+    z->uhrLaeuft = SpielzeitLaeuft();
+    z->blitz.Spiel = Spiel;
+    z->blitz.Aktuell = m_blitzAktuell;
+    z->blitz.spieltag2 = Spielwert(QStringLiteral("spieltag2"));
+    z->blitz.Bereitsgespielt = Bereitsgespielt;
+    z->blitz.SeitenTausch = SeitenTausch;
+    z->blitz.Spielstandlinks = links;
+    z->blitz.Spielstandrechts = rechts;
+    return z;
+}
+
+void TFormSpielen::SendeZustand()
+{
+    const auto z = HoleZustand(m_offen);
+    m_unterwegs = m_offen;
+    m_offen = 0;
+    m_zustandUnterwegs = true;
+    // On the writer's thread, with copies only. Each part is marked once it is written; the first
+    // that fails ends the job with everything after it.
+    auto schreiben = [z](db::Database& d) {
+        auto teil = [&z](Teil t, const std::function<void()>& f) {
+            if (!(z->teile & t) || (z->geschrieben & t))
+                return;
+            z->fehlerTeil = t;
+            f();
+            z->geschrieben |= t;
+        };
+        teil(TeilTore, [&] {
+            db::Query q(d, "update spiele set tore1 = :Tore1, tore2 = :Tore2 where spiel_id = :Spiel");
+            Setze(q, {{QStringLiteral("Tore1"), z->tore1}, {QStringLiteral("Tore2"), z->tore2}, {QStringLiteral("Spiel"), z->spiel}});
+            q.exec();
+        });
+        teil(TeilHalbzeit, [&] {
+            db::Query q(d, "update spiele set halbzeittore1 = :Tore1, halbzeittore2 = :Tore2 where spiel_id = :Spiel");
+            Setze(q, {{QStringLiteral("Tore1"), z->halbzeitTore1},
+                      {QStringLiteral("Tore2"), z->halbzeitTore2},
+                      {QStringLiteral("Spiel"), z->spiel}});
+            q.exec();
+        });
+        // A rewritten row and its TOR1 go in one commit: the scoreboard is told exactly when the
+        // row is there, and a goal waits for one commit instead of two. Delete and insert in one
+        // transaction, so the court is never left without its row.
+        teil(TeilAnzeige, [&] {
+            const bool mitTor1 = z->signale && (z->teile & TeilTor1);
+            db::Transaction t(d);
+            db::Query loeschen(t, "delete from anzeigetore where flaeche = :Flaeche");
+            loeschen.setParam(QStringLiteral("Flaeche"), z->zeile.front().second.value_or(QString()));
+            loeschen.exec();
+            db::Query einfuegen(
+                t, "insert into anzeigetore (flaeche, namelanglinks, namelangrechts, namekurzlinks, namekurzrechts, "
+                   "torelinks, torerechts, minuten, sekunden, halbzeit, mannschaftlinks, mannschaftrechts, ausblenden, "
+                   "spielname, spiel_id, uhrlaeuft, uhrstart, uhrdauer) "
+                   "values (:Flaeche, :NLLinks, :NLRechts, :NKLinks, :NKRechts, :ToreLinks, :Torerechts, :Minuten, "
+                   ":Sekunden, :Halbzeit, :Mannschaftlinks, :Mannschaftrechts, :Ausblenden, :Spielname, :Spiel_Id, "
+                   ":UhrLaeuft, :UhrStart, :UhrDauer)");
+            Setze(einfuegen, z->zeile);
+            einfuegen.exec();
+            if (mitTor1) {
+                db::Query tor1(t, "execute procedure TOR1");
+                tor1.exec();
+            }
+            t.commit();
+            if (mitTor1) {
+                z->geschrieben |= TeilTor1;
+                if (NachSignal)
+                    NachSignal();
+            }
+        });
+        auto signal = [&](Teil t, const char* prozedur) {
+            teil(t, [&] {
+                if (z->signale)
+                    Signalisiere(d, prozedur);
+            });
+        };
+        signal(TeilTor1, "TOR1");
+        signal(TeilSpielstart, "SPIELSTART1");
+        signal(TeilUhr, z->uhrLaeuft ? "STARTZEIT1" : "STOPZEIT1");
+        teil(TeilBlitz, [&] { kolive::SetzeBlitzdaten(d, z->blitz); });
+    };
+    Gib(schreiben, [this, z](const db::Error* e) { ZustandZurueck(*z, e); });
+}
+
+void TFormSpielen::ZustandZurueck(const Zustand& z, const db::Error* e)
+{
+    m_zustandUnterwegs = false;
+    m_unterwegs = 0;
+    if (m_geschlossen) {
+        // The game is over in the window (ended, left, or the program ends): nothing of it is
+        // written any more, so the court's row stays gone.
+        m_offen = 0;
+        return;
+    }
+    unsigned offen = z.teile & ~z.geschrieben;
+    if (e && !e->connectionLost()) {
+        // A value the database refuses is not owed: asking again would be refused again; the
+        // parts after it follow with the next retry.
+        offen &= ~z.fehlerTeil;
+        m_offen |= offen;
+        if (m_offen)
+            TimerNachholen->start();
+        else if (!Unterwegs())
+            AusfallVorbei();   // the database answers and is owed nothing more
+        throw *e;
+    }
+    // Owed again with what came meanwhile; the newest state is what will be written.
+    m_offen |= offen;
+    if (e)
+        throw *e;   // the database out of reach: the one who handles it says so
+    if (m_offen)
+        SendeZustand();
+    else if (!Unterwegs())
+        AusfallVorbei();
+}
+
 void TFormSpielen::SchreibeOffenes(unsigned Teile)
 {
     if (m_geschlossen) {
-        // The game is over in the window (ended, left, or the program ends): a dialog or the
-        // clock still finishing writes none of it, so the court's row stays gone.
         m_offen = 0;
         return;
     }
     m_offen |= Teile;
-    // Each part leaves the owed ones once it is written. When the database cannot be reached,
-    // the part stays owed with everything after it. A value the database refuses is not owed:
-    // asking again would be refused again; the parts after it follow with the next retry.
-    auto teil = [this](Teil t, const std::function<void()>& schreiben) {
-        if (!(m_offen & t))
-            return;
-        try {
-            schreiben();
-        } catch (const db::Error& e) {
-            if (!e.connectionLost()) {
-                m_offen &= ~unsigned(t);
-                if (m_offen && !m_geschlossen)
-                    TimerNachholen->start();
-                else if (!m_offen)
-                    AusfallVorbei();   // the database answers and is owed nothing more
-            }
-            throw;
-        }
-        m_offen &= ~unsigned(t);
-    };
-    const bool signale = Spielflaeche == QLatin1String("0");
-    auto signal = [signale, this](db::StoredProc& p) {
-        if (signale)
-            Signal(p);
-    };
-    TDMKorvatSpiel& dm = *DMKorvatSpiel;
-    teil(TeilTore, [this] { ToreSchreiben(); });
-    // A rewritten row and its TOR1 go in one commit: the scoreboard is told exactly when the
-    // row is there, and a goal waits for one commit instead of two.
-    const bool mitTor1 = signale && (m_offen & TeilTor1);
-    teil(TeilAnzeige, [&] {
-        SchreibeAnzeige(mitTor1);
-        if (mitTor1) {
-            m_offen &= ~unsigned(TeilTor1);
-            if (NachSignal)
-                NachSignal();
-        }
-    });
-    teil(TeilTor1, [&] { signal(dm.IBStPTor1); });
-    teil(TeilSpielstart, [&] { signal(dm.IBStPSpiel1); });
-    // The clock as it stands now, whatever it did while the signal was owed.
-    teil(TeilUhr, [&] { signal(SpielzeitLaeuft() ? dm.IBStPStartZeit1 : dm.IBStPStopZeit1); });
-    teil(TeilBlitz, [this] {
-        kolive::Blitzdaten d;
-        d.Spiel = Spiel;
-        d.Aktuell = m_blitzAktuell;
-        d.spieltag2 = Spielwert(QStringLiteral("spieltag2"));
-        d.Bereitsgespielt = Bereitsgespielt;
-        d.SeitenTausch = SeitenTausch;
-        d.Spielstandlinks = QString::number(TLinks);
-        d.Spielstandrechts = QString::number(TRechts);
-        kolive::SetzeBlitzdaten(DMKorvatSpiel->IBDBKorvat, d);
-    });
-    AusfallVorbei();
+    if (!m_zustandUnterwegs && m_offen)
+        SendeZustand();
+    Abwarten();
 }
 
 void TFormSpielen::Schreibe(unsigned Teile)
@@ -216,6 +304,70 @@ void TFormSpielen::Schreibe(unsigned Teile)
             throw;   // a refused value: reported with the database's text
         Ausfall(&e);
     }
+}
+
+void TFormSpielen::Gib(std::function<void(db::Database&)> Schreiben, std::function<void(const db::Error*)> Fertig)
+{
+    // After the writer found the database out of reach, a server that died comes back first.
+    DMKorvatSpiel->SchreiberVorbereiten();
+    auto fehler = std::make_shared<std::optional<db::Error>>();
+    const auto nummer = DMKorvatSpiel->Schreiber.anstellen([fehler, f = std::move(Schreiben)](db::Database& d) {
+        try {
+            f(d);
+        } catch (const db::Error& e) {
+            *fehler = e;
+            throw;   // a lost connection is dropped by the writer
+        } catch (const std::exception& e) {
+            *fehler = db::Error(QString::fromUtf8(e.what()));
+        }
+    });
+    Laufend l{nummer, fehler, std::move(Fertig), {}};
+    l.seit.start();
+    m_laufend.push_back(std::move(l));
+    TimerAntwort->start();
+}
+
+bool TFormSpielen::Abwarten()
+{
+    // Until the oldest write under way is that old: a command that finds the database not
+    // answering already does not wait on it again.
+    while (!m_laufend.empty()) {
+        const qint64 rest = AntwortWarteMs - m_laufend.front().seit.elapsed();
+        if (rest <= 0 || !DMKorvatSpiel->Schreiber.abwarten(m_laufend.front().nummer, int(rest)))
+            break;
+        Abholen();
+    }
+    return m_laufend.empty();
+}
+
+void TFormSpielen::Abholen()
+{
+    while (!m_laufend.empty() && DMKorvatSpiel->Schreiber.abwarten(m_laufend.front().nummer, 0)) {
+        Laufend l = std::move(m_laufend.front());
+        m_laufend.pop_front();
+        if (m_laufend.empty())
+            TimerAntwort->stop();
+        const db::Error* e = *l.fehler ? &**l.fehler : nullptr;
+        DMKorvatSpiel->SchreiberAntwort(e);
+        if (l.fertig)
+            l.fertig(e);
+    }
+    if (!m_laufend.empty() && m_laufend.front().seit.elapsed() >= kKeineAntwortMs)
+        KeineAntwort();
+}
+
+void TFormSpielen::KeineAntwort()
+{
+    // A write that has not come back counts as the database not answering; what waits behind it is
+    // owed and follows once it is back.
+    if (m_gemeldet || m_geschlossen || m_beendet)
+        return;   // OK or Abbrechen that waits says so itself
+    m_gemeldet = true;
+    m_ausfallHinweis = ZeigeHinweis(
+        this, HinweisArt::Fehler, QString(),
+        QStringLiteral("Die Datenbank antwortet nicht (%1). Das Spiel läuft im Fenster weiter; Anzeige und Spielstand "
+                       "werden nachgetragen, sobald sie wieder antwortet")
+            .arg(datenbank::kKeineAntwort));
 }
 
 void TFormSpielen::Ausfall(const db::Error* e)
@@ -246,22 +398,10 @@ void TFormSpielen::AusfallVorbei()
         m_ausfallHinweis->close();
 }
 
-bool TFormSpielen::Versuche(const QString& Was, const std::function<void()>& Befehl)
-{
-    try {
-        Befehl();
-        return true;
-    } catch (const db::Error& e) {
-        if (!e.connectionLost())
-            throw;
-        Ausfall(nullptr);   // said by the command's report
-        datenbank::MeldeNichtAusgefuehrt(Was, e);
-        return false;
-    }
-}
-
 void TFormSpielen::Nachholen()
 {
+    if (m_zustandUnterwegs)
+        return;   // the write under way brings the answer, and what is owed follows it
     if (m_geschlossen || m_offen == 0) {
         AusfallVorbei();
         return;
@@ -308,8 +448,7 @@ void TFormSpielen::SetzeStand(const Stand& s)
     SeitenTausch = s.tausch;
 }
 
-bool TFormSpielen::Verlauf(const QString& Was, unsigned Teile, const std::function<void()>& Aendern,
-                           const std::function<void()>& Zuerst)
+bool TFormSpielen::Verlauf(const QString& Was, unsigned Teile, const std::function<void()>& Aendern)
 {
     if (m_geschlossen)
         return false;   // the game is over in the window
@@ -317,16 +456,16 @@ bool TFormSpielen::Verlauf(const QString& Was, unsigned Teile, const std::functi
     const Stand vorher = HoleStand();
     Aendern();
     try {
-        if (Zuerst)
-            Zuerst();
         SchreibeOffenes(Teile);
         return true;
     } catch (const db::Error& e) {
-        // Taken back before anything is shown: a retry during the report writes the old state.
+        // Found at once: taken back before anything is shown, so a retry writes the old state.
+        // The half-time score belongs to the change taken back.
         SetzeStand(vorher);
+        m_offen &= ~unsigned(TeilHalbzeit);
         if (!e.connectionLost())
             throw;
-        m_offen |= Teile;   // what reached the database before the failure is put back as shown
+        m_offen |= Teile & ~unsigned(TeilHalbzeit);   // what reached the database is put back as shown
         Ausfall(nullptr);
         datenbank::MeldeNichtAusgefuehrt(Was, e);
         return false;

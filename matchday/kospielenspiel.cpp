@@ -16,6 +16,9 @@ namespace {
 
 const QString kSpielMeldung = QStringLiteral("Spiel   -   Meldung");
 
+// The game row's result, with the statement of the data module's IBQSpielErgebnis.
+QString ergebnisSql() { return DMKorvatSpiel->IBQSpielErgebnis.sql(); }
+
 // The end time of a game: the local time of day in the long time format.
 QString jetzt() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 
@@ -45,16 +48,6 @@ const QString kKorrekturMeldung =
 }
 
 // Goals ------------------------------------------------------------------------------------
-
-void TFormSpielen::ToreSchreiben()
-{
-    // tore1 always receives team 1's goals, whichever side it is shown on.
-    const QString links = QString::number(TLinks), rechts = QString::number(TRechts);
-    IBQToreUpdate.setParam(QStringLiteral("Spiel"), Spiel);
-    IBQToreUpdate.setParam(QStringLiteral("Tore1"), SeitenTausch ? rechts : links);
-    IBQToreUpdate.setParam(QStringLiteral("Tore2"), SeitenTausch ? links : rechts);
-    IBQToreUpdate.exec();
-}
 
 void TFormSpielen::SetzeToreSofort() { Schreibe(TeilTore); }
 
@@ -157,25 +150,17 @@ void TFormSpielen::SBHalbzeitWechselnClick()
         return;
 
     // halbzeittore1 is team 1's score, whichever side it is shown on.
-    const QString tore1 = SeitenTausch ? STSpielstandrechts->text() : STSpielstandlinks->text();
-    const QString tore2 = SeitenTausch ? STSpielstandlinks->text() : STSpielstandrechts->text();
-    Verlauf(
-        QStringLiteral("Die 2. Halbzeit ist nicht gesetzt."), TeilAnzeige | TeilUhr,
-        [this] {
-            STHalbzeit->setText(QStringLiteral("2"));
-            MRest = SpielzeitMinuten();
-            SRest = 0;
-            STSpielzeit->setText(ZeitText(MRest, SRest));
-            SeitenWechseln();
-            SeitenTausch = !SeitenTausch;
-            UhrStoppen();
-        },
-        [&] {
-            IBQHalbzeitergebnis.setParam(QStringLiteral("Spiel"), Spiel);
-            IBQHalbzeitergebnis.setParam(QStringLiteral("Tore1"), tore1);
-            IBQHalbzeitergebnis.setParam(QStringLiteral("Tore2"), tore2);
-            IBQHalbzeitergebnis.exec();
-        });
+    m_halbzeitTore1 = SeitenTausch ? STSpielstandrechts->text() : STSpielstandlinks->text();
+    m_halbzeitTore2 = SeitenTausch ? STSpielstandlinks->text() : STSpielstandrechts->text();
+    Verlauf(QStringLiteral("Die 2. Halbzeit ist nicht gesetzt."), TeilHalbzeit | TeilAnzeige | TeilUhr, [this] {
+        STHalbzeit->setText(QStringLiteral("2"));
+        MRest = SpielzeitMinuten();
+        SRest = 0;
+        STSpielzeit->setText(ZeitText(MRest, SRest));
+        SeitenWechseln();
+        SeitenTausch = !SeitenTausch;
+        UhrStoppen();
+    });
 }
 
 void TFormSpielen::VerlaengerungClick()
@@ -260,38 +245,48 @@ void TFormSpielen::BitBtnOKClick()
     if (m_geschlossen)
         return;   // the program ended the game while the question was open
 
-    db::Query& q = DMKorvatSpiel->IBQSpielErgebnis;
-    q.setParam(QStringLiteral("Spiel"), Spiel);
-    q.setParam(QStringLiteral("Tore1"), SeitenTausch ? STSpielstandrechts->text() : STSpielstandlinks->text());
-    q.setParam(QStringLiteral("Tore2"), SeitenTausch ? STSpielstandlinks->text() : STSpielstandrechts->text());
-    q.setParam(QStringLiteral("Gespielt"), QStringLiteral("J"));
-    if (m_spielendeNull && spielende.isEmpty())
-        q.setParamNull(QStringLiteral("Spielende"));
-    else
-        q.setParam(QStringLiteral("Spielende"), spielende);
+    const QString tore1 = SeitenTausch ? STSpielstandrechts->text() : STSpielstandlinks->text();
+    const QString tore2 = SeitenTausch ? STSpielstandlinks->text() : STSpielstandrechts->text();
+    const bool endeNull = m_spielendeNull && spielende.isEmpty();
+    const QString spiel = Spiel, sql = ergebnisSql();
     // A result that is not stored keeps the window open with the game as shown, to be ended
     // again.
-    if (!Versuche(QStringLiteral("Das Ergebnis ist nicht gespeichert."), [&q] { q.exec(); }))
-        return;
-    if (q.rowsAffected() == 0) {
-        ZeigeMeldung(this, kSpielMeldung,
-                     QStringLiteral("Das Ergebnis ist nicht gespeichert: das Spiel ist nicht mehr in der Datenbank !!!"));
-        return;
-    }
-    // Played only once the result is stored: a failed write leaves the flag as it was.
-    Bereitsgespielt = true;
-    m_blitzGeschrieben = false;
-    if (NachErgebnis)
-        NachErgebnis();
+    Beende(
+        [=](db::Database& d) {
+            db::Query q(d, sql);
+            q.setParam(QStringLiteral("Spiel"), spiel);
+            q.setParam(QStringLiteral("Tore1"), tore1);
+            q.setParam(QStringLiteral("Tore2"), tore2);
+            q.setParam(QStringLiteral("Gespielt"), QStringLiteral("J"));
+            if (endeNull)
+                q.setParamNull(QStringLiteral("Spielende"));
+            else
+                q.setParam(QStringLiteral("Spielende"), spielende);
+            q.exec();
+            return q.rowsAffected();
+        },
+        QStringLiteral("Das Ergebnis ist nicht gespeichert."), [this](int zeilen) {
+            if (zeilen == 0) {
+                ZeigeMeldung(this, kSpielMeldung,
+                             QStringLiteral("Das Ergebnis ist nicht gespeichert: das Spiel ist nicht mehr in der Datenbank !!!"));
+                return false;
+            }
+            // Played only once the result is stored: a failed write leaves the flag as it was.
+            Bereitsgespielt = true;
+            m_blitzGeschrieben = false;
+            if (NachErgebnis)
+                NachErgebnis();
 
-    // The result is stored, so the window closes whatever the database does from here: a second
-    // OK could not store it again, and Abbrechen would put the old result back over it. The
-    // result holds what the live standings row would be given (gespielt "J" and the goals), so
-    // the publication is built on it directly.
-    const QString modus = LiveUpload();
-    Abschliessen(QStringLiteral("Das Ergebnis ist gespeichert."),
-                 modus == QLatin1String("1") || modus == QLatin1String("2"));
-    done(mrOk);
+            // The result is stored, so the window closes whatever the database does from here: a
+            // second OK could not store it again, and Abbrechen would put the old result back over
+            // it. The result holds what the live standings row would be given (gespielt "J" and the
+            // goals), so the publication is built on it directly.
+            const QString modus = LiveUpload();
+            Abschliessen(QStringLiteral("Das Ergebnis ist gespeichert."),
+                         modus == QLatin1String("1") || modus == QLatin1String("2"));
+            done(mrOk);
+            return true;
+        });
 }
 
 void TFormSpielen::BitBtnAbbrechenClick()
@@ -304,38 +299,76 @@ void TFormSpielen::BitBtnAbbrechenClick()
     if (m_geschlossen)
         return;   // the program ended the game while the question was open
 
-    if (!Versuche(QStringLiteral("Das Spiel ist nicht zurückgesetzt."), [this] {
-            SchreibeZeileWieGezeigt(m_gespieltBeimZeigen ? QStringLiteral("J") : QStringLiteral("N"), false);
-        }))
-        return;
-
-    Abschliessen(QStringLiteral("Das Spiel ist zurückgesetzt."), LiveUpload() == QLatin1String("2"));
-    done(mrCancel);
+    Beende(ZeileWieGezeigt(m_gespieltBeimZeigen ? QStringLiteral("J") : QStringLiteral("N"), false),
+           QStringLiteral("Das Spiel ist nicht zurückgesetzt."), [this](int) {
+               m_blitzGeschrieben = false;
+               Abschliessen(QStringLiteral("Das Spiel ist zurückgesetzt."), LiveUpload() == QLatin1String("2"));
+               done(mrCancel);
+               return true;
+           });
 }
 
-void TFormSpielen::SchreibeZeileWieGezeigt(const QString& Gespielt, bool GespieltNull, bool MitSpielstand)
+void TFormSpielen::Beende(std::function<int(db::Database&)> Schreiben, const QString& Nicht,
+                          std::function<bool(int)> Danach)
+{
+    // From here until the database has answered, the game stays as it is: no second OK, no
+    // Abbrechen, no goal (Sicher lets no command through).
+    m_beendet = true;
+    SetzeMenue();
+    auto zeilen = std::make_shared<int>(0);
+    Gib([zeilen, Schreiben](db::Database& d) { *zeilen = Schreiben(d); },
+        [this, zeilen, Nicht, Danach](const db::Error* e) {
+            m_beendet = false;
+            if (m_wartetHinweis)
+                m_wartetHinweis->close();
+            if (e) {
+                SetzeMenue();
+                if (!e->connectionLost())
+                    throw *e;
+                Ausfall(nullptr);   // said by the command's report
+                datenbank::MeldeNichtAusgefuehrt(Nicht, *e);
+                return;
+            }
+            if (!Danach(*zeilen))
+                SetzeMenue();
+        });
+    if (!Abwarten() && m_beendet)
+        m_wartetHinweis = ZeigeHinweis(this, HinweisArt::Info, QString(),
+                                       QStringLiteral("Das Spiel wartet auf die Datenbank, die nicht antwortet. Es wird "
+                                                      "gespeichert, sobald sie wieder antwortet; dann schließt sich das "
+                                                      "Fenster."));
+}
+
+std::function<int(db::Database&)> TFormSpielen::ZeileWieGezeigt(const QString& Gespielt, bool GespieltNull,
+                                                                bool MitSpielstand)
 {
     // The game row's result as it was when the window was shown; what was NULL becomes NULL again.
-    db::Query& q = DMKorvatSpiel->IBQSpielErgebnis;
-    auto wert = [&q](const char* name, const QString& v, bool warNull) {
-        if (warNull && v.isEmpty())
-            q.setParamNull(QString::fromLatin1(name));
-        else
-            q.setParam(QString::fromLatin1(name), v);
+    std::vector<std::pair<QString, std::optional<QString>>> werte;
+    auto wert = [&werte](const char* name, const QString& v, bool warNull) {
+        werte.emplace_back(QString::fromLatin1(name), warNull && v.isEmpty() ? std::nullopt : std::optional(v));
     };
     // A side keeps its stored text ("*", empty, NULL) as long as the window counts the goals it
     // was shown with; tore1 is always team 1's.
     auto tore = [&](const char* name, const QString& alt, bool warNull, int jetzt) {
         if (MitSpielstand && jetzt != ToreGespeichert(alt))
-            q.setParam(QString::fromLatin1(name), QString::number(jetzt));
+            werte.emplace_back(QString::fromLatin1(name), QString::number(jetzt));
         else
             wert(name, alt, warNull);
     };
-    q.setParam(QStringLiteral("Spiel"), Spiel);
+    werte.emplace_back(QStringLiteral("Spiel"), Spiel);
     tore("Tore1", Tore1Alt, m_tore1Null, SeitenTausch ? TRechts : TLinks);
     tore("Tore2", Tore2Alt, m_tore2Null, SeitenTausch ? TLinks : TRechts);
     wert("Gespielt", Gespielt, GespieltNull);
     wert("Spielende", m_spielendeAlt, m_spielendeNull);
-    q.exec();
-    m_blitzGeschrieben = false;
+    return [werte, sql = ergebnisSql()](db::Database& d) {
+        db::Query q(d, sql);
+        for (const auto& [name, v] : werte) {
+            if (v)
+                q.setParam(name, *v);
+            else
+                q.setParamNull(name);
+        }
+        q.exec();
+        return q.rowsAffected();
+    };
 }

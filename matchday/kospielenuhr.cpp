@@ -77,7 +77,8 @@ void TFormSpielen::UhrAnhalten()
 
 void TFormSpielen::SetzeMenue()
 {
-    const bool steht = SBAnhalten->isChecked();
+    // While OK or Abbrechen waits for the database, neither can be pressed again.
+    const bool steht = SBAnhalten->isChecked() && !m_beendet;
     BitBtnOK->setEnabled(steht);
     BitBtnAbbrechen->setEnabled(steht);
 }

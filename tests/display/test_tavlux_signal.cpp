@@ -4,6 +4,7 @@
 // before the program's own event loop runs), although the database client catches the signal.
 #include "common/installation.h"
 #include "db/query.h"
+#include "tests/support/haltedserver.h"
 #include "tests/support/testdb.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -13,10 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <optional>
 
 namespace {
 
-enum class Lage { Launcher, Brett, Fehlerbox };
+enum class Lage { Launcher, Brett, Fehlerbox, BrettServerHaengt };
 
 int zahl(db::Database& d, const QString& sql, qint64 pid = 0)
 {
@@ -42,6 +44,8 @@ private slots:
         QTest::newRow("SIGTERM, the scoreboard open") << int(SIGTERM) << int(Lage::Brett);
         QTest::newRow("SIGINT, the scoreboard open") << int(SIGINT) << int(Lage::Brett);
         QTest::newRow("SIGTERM, the box of a database that does not open") << int(SIGTERM) << int(Lage::Fehlerbox);
+        QTest::newRow("SIGTERM, the scoreboard open, the server stopped") << int(SIGTERM) << int(Lage::BrettServerHaengt);
+        QTest::newRow("SIGINT, the scoreboard open, the server stopped") << int(SIGINT) << int(Lage::BrettServerHaengt);
     }
     void signalEndsTheProgram()
     {
@@ -75,6 +79,7 @@ private slots:
                                      30000);
             break;
         case Lage::Brett:   // the scoreboard's activation has added its missing layout rows
+        case Lage::BrettServerHaengt:
             QTRY_VERIFY_WITH_TIMEOUT(p.state() != QProcess::Running
                                          || zahl(t.db(), QStringLiteral("select count(*) as n from darstellung "
                                                                         "where name = 'Linie-Spiel'")) > 0,
@@ -88,10 +93,19 @@ private slots:
         QTest::qWait(300);
         QVERIFY(p.state() == QProcess::Running);
 
+        // Stopped (it keeps its socket open and answers nothing) from before the signal to after the end.
+        std::optional<testsupport::AngehaltenerServer> halt;
+        if (Lage(lage) == Lage::BrettServerHaengt) {
+            halt.emplace(20000);
+            QVERIFY(halt->angehalten() > 0);
+            QTest::qWait(500);   // the board's calls meet the stopped server
+        }
         QCOMPARE(::kill(pid_t(pid), signal), 0);
         QVERIFY2(p.waitForFinished(3000), "the program went on after the signal");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
+        if (halt)
+            QVERIFY(!halt->vomWaechter());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "db/events.h"
 #include "db/query.h"
 #include "tests/support/builder.h"
+#include "tests/support/haltedserver.h"
 #include "tests/support/testdb.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -210,6 +211,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(spielende, 1, 5000);
         QTEST(wert(t.db(), zeile), "nachher");
         QTEST(wert(t.db(), tabelle), "tabelle");
+    }
+
+    void signalWhileTheServerHangs_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    // A signal while the server is stopped (it keeps its socket open and answers nothing), a game
+    // open: the program ends with code 0 within 3 s all the same. What it could not write stays as
+    // after an outage: the court's display row, until the next game is opened.
+    void signalWhileTheServerHangs()
+    {
+        QFETCH(int, signal);
+        testsupport::TestDatabase t;
+        const testsupport::Competition c = testsupport::CompetitionBuilder(t.db()).tournament();
+        const QString spiel = QString::number(c.games[0].id);
+        const QString anzeige = QStringLiteral("select torelinks || ':' || torerechts, spiel_id from anzeigetore where flaeche = '0'");
+
+        Programm k;
+        QVERIFY(k.starte(t, {{QStringLiteral("KORVATSPIEL_TESTSPIEL"), spiel + QStringLiteral(":LR")}}));
+        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anzeige), "1:1|" + spiel, 30000);
+        QTest::qWait(300);
+        {
+            testsupport::AngehaltenerServer halt(20000);
+            QVERIFY(halt.angehalten() > 0);
+            QElapsedTimer seit;
+            seit.start();
+            QCOMPARE(::kill(pid_t(k.p.processId()), signal), 0);
+            QVERIFY2(k.p.waitForFinished(3000), "the program went on after the signal while the server hangs");
+            QVERIFY2(seit.elapsed() < 3000, qPrintable(QString::number(seit.elapsed())));
+            QCOMPARE(k.p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(k.p.exitCode(), 0);
+            QVERIFY(!halt.vomWaechter());
+        }
+        QCOMPARE(wert(t.db(), anzeige), "1:1|" + spiel);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QtTest>
 #include <atomic>
 #include <memory>
@@ -459,6 +460,29 @@ private slots:
             publish(*v, m_http->url("/live"), "<KorvatSpiel/>", internetOK());
             QVERIFY2(shownBoxes() == expected[i], qPrintable(QStringLiteral("step %1: %2").arg(i).arg(steps[i])));
         }
+    }
+
+    // A service that keeps failing is said once per game: the scorer who closed the notice of one
+    // game learns that the next game's live results do not arrive either.
+    void failureSaidOncePerGame()
+    {
+        spielen::Bench b(QStringLiteral("Elite Männer"), QStringLiteral("2"));
+        b.live->setRoute("/live", HttpServer::Route{503});
+        TFormSpielen* w = b.open(0);   // publishes at its showing, and after each goal
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_F5);
+        QTest::keyClick(w, Qt::Key_F9);
+        QCOMPARE(b.posts(), 3);
+        QCOMPARE(spielen::meldungen().filter("Live"), QStringList{kNoAnswer});
+        dialogseam::queueAnswer(true);
+        w->BitBtnAbbrechen->click();   // publishes as well (upload mode 2)
+        QVERIFY(!w->isVisible());
+        QCOMPARE(b.posts(), 4);
+        QCOMPARE(spielen::meldungen().filter("Live"), QStringList());
+
+        w = b.open(1);
+        QCOMPARE(b.posts(), 5);
+        QCOMPARE(spielen::meldungen().filter("Live"), QStringList{kNoAnswer});
     }
 
     // One request at a time; what is handed over meanwhile waits, and the newest replaces it:

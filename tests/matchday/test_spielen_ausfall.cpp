@@ -19,6 +19,7 @@
 #include <functional>
 #include <utility>
 
+using spielen::anzeige;
 using spielen::Bench;
 using spielen::meldungen;
 using testsupport::beiDialog;
@@ -50,16 +51,6 @@ QString fenster(TFormSpielen* w)
                        knopf, QString("%1:%2").arg(w->TLinks).arg(w->TRechts),
                        w->BitBtnOK->isEnabled() ? "ok" : "-", w->isVisible() ? "offen" : "zu"}
         .join('|');
-}
-
-// The court's display row: remaining time, half, goals left and right, whether the playing time runs.
-QString anzeige(Bench& b)
-{
-    const auto r = b.row();
-    if (r.isEmpty())
-        return QStringLiteral("<keine Zeile>");
-    return r.value("minuten") + ':' + r.value("sekunden") + ' ' + r.value("halbzeit") + ' ' + r.value("torelinks") +
-           ':' + r.value("torerechts") + ' ' + r.value("uhrlaeuft");
 }
 
 // The owed state reaches the database by the window's own retry, within seconds.
@@ -562,11 +553,18 @@ private slots:
         b->signals_();
         b->posts();
         Lauf l{*b, w, false};
+        // The connection the window writes on.
         const QString verbindung = [] {
-            db::Query q(DMKorvatSpiel->IBDBKorvat, "select current_connection as id from rdb$database");
-            q.open();
-            return q.text("id");
+            QString id;
+            const auto auftrag = DMKorvatSpiel->Schreiber.anstellen([&id](db::Database& d) {
+                db::Query q(d, "select current_connection as id from rdb$database");
+                q.open();
+                id = q.text("id");
+            });
+            DMKorvatSpiel->Schreiber.abwarten(auftrag, 10000);
+            return id;
         }();
+        QVERIFY(!verbindung.isEmpty());
         TFormSpielen::NachErgebnis = [&] {
             if (anmeldung) {
                 b->sql("delete from mon$attachments where mon$attachment_id = " + verbindung);

@@ -210,6 +210,9 @@ public:
 
         dm = std::make_unique<TDMKorvatSpiel>();
         DMKorvatSpiel = dm.get();
+        // Each command waits for its writes, so a test reads what it wrote right after it however
+        // loaded the machine is; the tests of a server that does not answer set the window's bound.
+        TFormSpielen::AntwortWarteMs = 60000;
         listen();
         dialogseam::enable();
         dialogseam::clear();
@@ -220,6 +223,7 @@ public:
     {
         w.reset();
         TFormSpielen::NachSignal = nullptr;
+        TFormSpielen::AntwortWarteMs = TFormSpielen::kAntwortWarteMs;
         FormSpielen = nullptr;
         listener.reset();
         DMKorvatSpiel = nullptr;
@@ -363,5 +367,15 @@ public:
         return int(live->requests().size());
     }
 };
+
+// The court's display row: remaining time, half, goals left and right, whether the playing time runs.
+inline QString anzeige(Bench& b)
+{
+    const auto r = b.row();
+    if (r.isEmpty())
+        return QStringLiteral("<keine Zeile>");
+    return r.value("minuten") + ':' + r.value("sekunden") + ' ' + r.value("halbzeit") + ' ' + r.value("torelinks") +
+           ':' + r.value("torerechts") + ' ' + r.value("uhrlaeuft");
+}
 
 }

@@ -1,0 +1,269 @@
+// The match window while the database server hangs: the real server stopped (SIGSTOP) keeps its
+// socket open and answers nothing until it is continued (SIGCONT, also when a test fails). The
+// window never waits on it: keys act at once, the clock stops at the time shown when Stop was
+// pressed, one notice says that the database does not answer, and once the server runs on
+// everything is written once, the scoreboard following.
+#include "tests/matchday/test_karten_spielfenster.h"
+#include "tests/matchday/test_spielen_fixture.h"
+#include "tests/support/haltedserver.h"
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QToolButton>
+
+using spielen::anzeige;
+using spielen::Bench;
+using spielen::meldungen;
+using testsupport::AngehaltenerServer;
+using testsupport::Takt;
+using testsupport::TestServer;
+
+namespace {
+
+// The bound within which a key returns and the event loop runs again while the server hangs.
+constexpr qint64 kGehaltenMs = 200;
+
+// How long a key took to return.
+qint64 taste(TFormSpielen* w, Qt::Key key, Qt::KeyboardModifiers mod = Qt::NoModifier)
+{
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(w, key, mod);
+    return t.elapsed();
+}
+
+// The clock as the window shows it, in the display row's form.
+QString gezeigt(TFormSpielen* w)
+{
+    const QStringList z = w->STSpielzeit->text().split(':');
+    return QStringLiteral("%1:%2 %3 %4:%5 %6")
+        .arg(z[0])
+        .arg(z[1].toInt())
+        .arg(w->STHalbzeit->text().left(1))
+        .arg(w->TLinks)
+        .arg(w->TRechts)
+        .arg(w->SBStarten->isChecked() ? 1 : 0);
+}
+
+// Everything handed over is written and answered.
+bool geschrieben(TFormSpielen* w)
+{
+    return QTest::qWaitFor([w] { return w->Offen() == 0u && !w->Unterwegs(); }, 30000);
+}
+
+// The boxes shown since the last call, each checked to be the notice that begins with text; how
+// many there were.
+int hinweise(const QString& text)
+{
+    const QStringList alle = meldungen();
+    for (const QString& m : alle)
+        if (!m.section('|', 2).startsWith(text))
+            return -1;
+    return int(alle.size());
+}
+
+const QString kKeineAntwort = QStringLiteral("Die Datenbank antwortet nicht (keine Antwort");
+
+}
+
+class TestSpielenHaengt : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Bench> b;
+
+    // A bench whose window waits on its writes no longer than in the program.
+    TFormSpielen* fenster()
+    {
+        b = std::make_unique<Bench>();
+        b->sql("update optionen set blitztabelle = '1'");   // every goal into the game row at once
+        TFormSpielen::AntwortWarteMs = TFormSpielen::kAntwortWarteMs;
+        TFormSpielen* w = b->openQuiet();
+        // The scorer's keys go to it.
+        QApplication::setActiveWindow(w);
+        if (!QTest::qWaitForWindowActive(w))
+            return nullptr;
+        // The opening's writes are done before the server stops.
+        if (!geschrieben(w))
+            return nullptr;
+        return w;
+    }
+
+private slots:
+    void cleanup() { b.reset(); }
+
+    void keysDuringAStop_data()
+    {
+        QTest::addColumn<int>("haltMs");
+        QTest::newRow("3 s") << 3000;
+        QTest::newRow("12 s") << 12000;
+    }
+    // Start, goals and Stop while the server is stopped: every key returns at once, the event loop
+    // is never held, the clock counts on in the window, and Stop takes the time shown when it was
+    // pressed. Once the server runs on, each goal is stored once, the row holds the stop time and
+    // the scoreboard got the signals in order; the notice came once.
+    void keysDuringAStop()
+    {
+        QFETCH(int, haltMs);
+        TFormSpielen* w = fenster();
+        QVERIFY(w);
+        QString beimStopp;
+        qint64 laengsteTaste = 0, laengsteLuecke = 0;
+        {
+            AngehaltenerServer halt(haltMs + 30000);
+            QVERIFY(halt.angehalten() > 0);
+            QElapsedTimer seit;
+            seit.start();
+            Takt takt;
+            laengsteTaste = std::max(laengsteTaste, taste(w, Qt::Key_F8, Qt::ControlModifier));
+            QVERIFY(w->SBStarten->isChecked());
+            b->tick(3000);
+            laengsteTaste = std::max(laengsteTaste, taste(w, Qt::Key_F5));
+            b->tick(1200);
+            laengsteTaste = std::max(laengsteTaste, taste(w, Qt::Key_F5));
+            QCOMPARE(w->STSpielstandlinks->text(), QStringLiteral("2"));
+            b->tick(800);
+            QCOMPARE(w->STSpielzeit->text(), QStringLiteral("6:56"));   // the clock counted on meanwhile
+            laengsteTaste = std::max(laengsteTaste, taste(w, Qt::Key_F6, Qt::ControlModifier));
+            QVERIFY(w->SBAnhalten->isChecked());
+            beimStopp = gezeigt(w);
+            QVERIFY(w->Offen() != 0u);   // owed while the server hangs
+            QTest::qWait(std::max(0, haltMs - int(seit.elapsed())));
+            laengsteLuecke = takt.laengste();
+            QVERIFY(!halt.vomWaechter());
+        }
+        QVERIFY2(laengsteTaste < kGehaltenMs, qPrintable(QString::number(laengsteTaste)));
+        QVERIFY2(laengsteLuecke < kGehaltenMs, qPrintable(QString::number(laengsteLuecke)));
+        QCOMPARE(beimStopp, QStringLiteral("6:56 1 2:0 0"));
+
+        QVERIFY(geschrieben(w));
+        QCOMPARE(anzeige(*b), beimStopp);
+        QCOMPARE(b->game(0, "tore1, tore2"), QStringLiteral("2|0"));
+        // The start went out before the stop; what came meanwhile follows as it stands now.
+        QCOMPARE(b->signals_(), (QStringList{"StartZeit1", "Tor1", "StopZeit1"}));
+        QCOMPARE(hinweise(kKeineAntwort), 1);
+        // After the answer a key writes at once again, and the next stop is news again.
+        w->TorRechts->trigger();
+        QVERIFY(geschrieben(w));
+        QCOMPARE(anzeige(*b), QStringLiteral("6:56 1 2:1 0"));
+        QCOMPARE(meldungen(), QStringList());
+    }
+
+    // A minute of stops a second apart with goals between them, the server stopped for a few
+    // seconds in the middle: nothing lost, nothing doubled.
+    void aMinuteOfStops()
+    {
+        TFormSpielen* w = fenster();
+        QVERIFY(w);
+        int links = 0, rechts = 0;
+        std::unique_ptr<AngehaltenerServer> halt;
+        QElapsedTimer seit;
+        seit.start();
+        for (int sekunde = 0; sekunde < 60; ++sekunde) {
+            if (sekunde == 20)
+                halt = std::make_unique<AngehaltenerServer>(30000);
+            if (sekunde == 25)
+                halt.reset();
+            QVERIFY(taste(w, Qt::Key_F8, Qt::ControlModifier) < kGehaltenMs);
+            b->tick(600);
+            if (sekunde % 3 == 2) {
+                QVERIFY(taste(w, Qt::Key_F9) < kGehaltenMs);
+                ++rechts;
+            } else {
+                QVERIFY(taste(w, Qt::Key_F5) < kGehaltenMs);
+                ++links;
+            }
+            b->tick(600);
+            QVERIFY(taste(w, Qt::Key_F6, Qt::ControlModifier) < kGehaltenMs);
+            QTest::qWait(std::max(0, int((sekunde + 1) * 1000 - seit.elapsed())));
+        }
+        QVERIFY(!halt);
+        QVERIFY(geschrieben(w));
+        QCOMPARE(gezeigt(w), QStringLiteral("6:0 1 %1:%2 0").arg(links).arg(rechts));
+        QCOMPARE(anzeige(*b), gezeigt(w));
+        QCOMPARE(b->game(0, "tore1, tore2"), QStringLiteral("%1|%2").arg(links).arg(rechts));
+        const QStringList signale = b->signals_();
+        QCOMPARE(signale.constLast(), QStringLiteral("StopZeit1"));
+        QVERIFY(signale.count("Tor1") >= 1 && signale.count("Tor1") <= links + rechts);
+        QVERIFY(hinweise(kKeineAntwort) >= 1);   // said once per stop that lasted
+    }
+
+    // The cards dialog opened while the server is stopped answers within the bound: the database
+    // does not answer, in its own words; the window plays on.
+    void cardsDuringAStop()
+    {
+        TFormSpielen* w = fenster();
+        QVERIFY(w);
+        {
+            AngehaltenerServer halt(30000);
+            QVERIFY(halt.angehalten() > 0);
+            QElapsedTimer t;
+            t.start();
+            QTest::mouseClick(w->SBKartenvergebenLinks, Qt::LeftButton);
+            QVERIFY2(t.elapsed() < TFormSpielen::kKeineAntwortMs + 500, qPrintable(QString::number(t.elapsed())));
+            const QStringList boxen = meldungen();
+            QCOMPARE(boxen.size(), 1);
+            QVERIFY2(boxen[0].section('|', 2).startsWith("Die Karten können nicht geöffnet werden. " + kKeineAntwort),
+                     qPrintable(boxen[0]));
+            QTest::keyClick(w, Qt::Key_F8, Qt::ControlModifier);
+            QVERIFY(w->SBStarten->isChecked());
+            QTest::keyClick(w, Qt::Key_F6, Qt::ControlModifier);
+        }
+        QVERIFY(geschrieben(w));
+        meldungen();
+    }
+
+    // OK while the server is stopped for ten seconds: the waiting is shown at once, nothing changes
+    // the game meanwhile (a second OK, Abbrechen, a goal key), and the window closes once the
+    // result is stored, once.
+    void okDuringAStop()
+    {
+        TFormSpielen* w = fenster();
+        QVERIFY(w);
+        w->TorLinks->trigger();
+        w->TorRechts->trigger();
+        QVERIFY(geschrieben(w));
+        TestServer::instance().isql(b->t.connection(),
+                                    "create sequence ergebnisse;\n"
+                                    "set term ^ ;\n"
+                                    "create trigger ergebnis_zaehlen for spiele after update as "
+                                    "declare variable n bigint; begin "
+                                    "if (new.gespielt = 'J') then n = gen_id(ergebnisse, 1); "
+                                    "end^\n"
+                                    "set term ; ^\n");
+        meldungen();
+        {
+            AngehaltenerServer halt(40000);
+            QVERIFY(halt.angehalten() > 0);
+            Takt takt;
+            QElapsedTimer t;
+            t.start();
+            QTest::mouseClick(w->BitBtnOK, Qt::LeftButton);
+            QVERIFY2(t.elapsed() < kGehaltenMs, qPrintable(QString::number(t.elapsed())));
+            QCOMPARE(hinweise(QStringLiteral("Das Spiel wartet auf die Datenbank")), 1);
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->BitBtnOK->isEnabled());
+            QVERIFY(!w->BitBtnAbbrechen->isEnabled());
+            // Nothing changes it meanwhile.
+            QTest::mouseClick(w->BitBtnOK, Qt::LeftButton);
+            dialogseam::queueAnswer(true);
+            w->BitBtnAbbrechen->click();
+            w->reject();
+            QTest::keyClick(w, Qt::Key_F5);
+            QTest::keyClick(w, Qt::Key_F9, Qt::ShiftModifier);
+            QCOMPARE(gezeigt(w), QStringLiteral("7:0 1 1:1 0"));
+            dialogseam::clear();
+            QTest::qWait(10000 - int(t.elapsed()));
+            QCOMPARE(meldungen(), QStringList());   // the waiting said it: no notice besides
+            QVERIFY(w->isVisible());
+            QVERIFY2(takt.laengste() < kGehaltenMs, qPrintable(QString::number(takt.laengste())));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
+        QCOMPARE(w->result(), int(mrOk));
+        const QString gespeichert = b->game(0, "tore1, tore2, gespielt");
+        QCOMPARE(gespeichert, QStringLiteral("1|1|J"));
+        QCOMPARE(b->value("select gen_id(ergebnisse, 0) from rdb$database"), QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(anzeige(*b), QStringLiteral("<keine Zeile>"), 10000);
+        QCOMPARE(b->signals_().constLast(), QStringLiteral("Spielende1"));
+    }
+};
+
+KORVAT_DIALOG_TEST_MAIN(TestSpielenHaengt)
+#include "test_spielen_haengt.moc"
