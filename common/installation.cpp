@@ -230,8 +230,12 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
                 } else {
                     QThread::msleep(20);
                 }
-            } catch (const std::runtime_error& e) {
+            } catch (const platform::PortTaken& e) {
                 throw failed(e.what());
+            } catch (const std::runtime_error&) {
+                // Nothing was started (not set up, not installed): looking again costs nothing,
+                // so a configuration put back is used at the next call, without a pause.
+                throw;
             }
         }
     }

@@ -32,8 +32,10 @@ struct Installation {
 
     // The program folder's private server, started when nothing answers on its port. Returns
     // the pid of a server this process started, 0 when one was running; throws
-    // std::runtime_error with a text for the user. A start that failed is not tried again for
-    // five seconds: until then both fail at once with the same text.
+    // std::runtime_error with a text for the user. A start that failed (the server program ended
+    // or never answered, or another program holds the port) is not tried again for five seconds:
+    // until then both fail at once with the same text. One that could not begin (not set up, not
+    // installed) is looked at again at every call.
     // ensureServer: start-up's bounded wait (about ten seconds) until the server accepts
     // connections; a server that ends meanwhile ends the wait at once.
     pid_t ensureServer() const;
