@@ -175,8 +175,11 @@ HallDesktop::HallDesktop(Schirme schirme, const QString& fenstermanager)
         if (fenstermanager == QLatin1String("xfwm4") && !xfceEinrichten(wmUmgebung))
             return;
         m_wm = new Helfer({fenstermanager}, wmUmgebung, m_ordner.filePath(QStringLiteral("wm.log")));
-        if (!warte([this] { return fenstermanagerBereit() || !m_wm->laeuft(); }, 15000) || !m_wm->laeuft())
-            m_fehler = QStringLiteral("the window manager %1 did not start").arg(fenstermanager);
+        // Generous: a loaded machine starts a settings daemon slowly.
+        if (!warte([this] { return fenstermanagerBereit() || !m_wm->laeuft(); }, 60000) || !m_wm->laeuft()) {
+            m_fehler = QStringLiteral("the window manager %1 did not start (see %2)").arg(fenstermanager, m_ordner.path());
+            m_ordner.setAutoRemove(false);
+        }
     }
     // The pointer rests on the scorer's monitor, as it does at the scorer's table.
     x({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("540")});
