@@ -24,3 +24,9 @@ void BeendenBeiSignal(QCoreApplication& app, std::function<void()> programmende)
 // loop (a box during the creation of its main window) must not start that loop then: the end was
 // asked for already.
 bool SignalEmpfangen();
+
+// The program's last step once main is done: after a signal the process leaves without the
+// static destructors of the libraries. The client library's own reaction to the signal runs on a
+// thread of its own that is not joined, and it would meet the client library's freed state when
+// the process exits normally; everything the program had to do has been done by then.
+int NachProgrammende(int code);

@@ -33,5 +33,5 @@ int main(int argc, char** argv)
     const int rc = SignalEmpfangen() ? 0 : app.exec();
     delete FormTavlux;
     delete DMTavlux;
-    return rc;
+    return NachProgrammende(rc);
 }

@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
     if (hauptfenster->Beendet() || SignalEmpfangen()) {
         delete hauptfenster;
         schreibeMeldungen();
-        return 0;
+        return NachProgrammende(0);
     }
     g_hauptfenster = hauptfenster;
     QObject::connect(hauptfenster, &TFormKorvatSpiel::ProgrammEndeVerlangt, &app, [] { QCoreApplication::exit(0); });
@@ -66,5 +66,5 @@ int main(int argc, char* argv[])
     delete hauptfenster;
     delete DMKorvatSpiel;
     schreibeMeldungen();
-    return code;
+    return NachProgrammende(code);
 }
