@@ -1,4 +1,5 @@
 #include "tests/support/halldesktop.h"
+#include "tests/support/tied.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -95,9 +95,7 @@ Helfer::Helfer(const QStringList& befehl, const QStringList& umgebung, const QSt
     const pid_t eltern = ::getpid();
     const pid_t kind = ::fork();
     if (kind == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != eltern)   // the test died before the request was made
-            ::_exit(1);
+        testsupport::tieChildToTest(eltern);
         ::setpgid(0, 0);   // a terminal's Ctrl+C goes to the test, which ends its helpers
         const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd >= 0) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QProcess>
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -9,5 +10,8 @@ namespace testsupport {
 // before process.start(), from a thread that lives as long as the test (the main thread): the
 // system sends the signal when the thread that started the child ends.
 void tieToTest(QProcess& process);
+// The same, for a child made by fork: called in the child, with the test's pid taken before the
+// fork. Only plain system calls, so it is safe between fork and exec.
+void tieChildToTest(pid_t test);
 
 }
