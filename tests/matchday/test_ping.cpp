@@ -4,6 +4,7 @@
 // with only its own loopback, own host table and own resolver settings.
 #include "matchday/ping.h"
 #include "platform/icmp.h"
+#include "tests/support/ports.h"
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -277,12 +278,8 @@ private:
     quint16 m_port = 0;
 };
 
-// A loopback port nobody listens on.
-quint16 unusedPort()
-{
-    Listener l;
-    return l.port();
-}
+// A loopback port nobody listens on, held so that nothing else takes it meanwhile.
+quint16 unusedPort() { return quint16(testsupport::unusedPort()); }
 
 }
 

@@ -39,6 +39,10 @@ QString rootWithScript(const QTemporaryDir& root, const QByteArray& body)
     return script.fileName();
 }
 
+// How long a started script may take to run at most: a loaded machine holds a new process back
+// for seconds now and then; the tests wait for it, they do not time it.
+constexpr int kStartedMs = 30000;
+
 bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Runs f in a child process of its own network namespace (only a loopback of its own, nothing else
@@ -238,7 +242,7 @@ private slots:
             platform::ServerStart start({root.path(), held.port(), script}, false);
             first = start.pid();
             QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root.path(), held.port(), script}, false));
-            QTRY_VERIFY(platform::isServerOf(first, root.path()));
+            QTRY_VERIFY_WITH_TIMEOUT(platform::isServerOf(first, root.path()), kStartedMs);
         }   // the start is given up; its server runs on
         QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root.path(), held.port(), script}, false));
         ::kill(first, SIGKILL);
@@ -284,7 +288,7 @@ private slots:
             return;
         }
         platform::ServerStart start({root.path(), port, script}, false);
-        QTRY_VERIFY(QFile::exists(root.filePath("pid")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.filePath("pid")), kStartedMs);
         listen();
         QElapsedTimer clock;
         clock.start();
