@@ -73,10 +73,12 @@ private slots:
         const qint64 pid = p.processId();
         switch (Lage(lage)) {
         case Lage::Launcher:   // its activation has opened the database
-            QTRY_VERIFY_WITH_TIMEOUT(p.state() != QProcess::Running
-                                         || zahl(t.db(), QStringLiteral("select count(*) as n from mon$attachments "
-                                                                        "where mon$remote_pid = :P"), pid) > 0,
-                                     30000);
+            // Seen once is enough: the check of the server's login attaches and detaches before the
+            // activation's own attachment, so a check repeated right after can miss it.
+            QVERIFY(QTest::qWaitFor([&] {
+                return p.state() != QProcess::Running
+                    || zahl(t.db(), QStringLiteral("select count(*) as n from mon$attachments where mon$remote_pid = :P"), pid) > 0;
+            }, 30000));
             break;
         case Lage::Brett:   // the scoreboard's activation has added its missing layout rows
         case Lage::BrettServerHaengt:

@@ -242,7 +242,9 @@ private slots:
             platform::ServerStart start({root.path(), held.port(), script}, false);
             first = start.pid();
             QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root.path(), held.port(), script}, false));
-            QTRY_VERIFY_WITH_TIMEOUT(platform::isServerOf(first, root.path()), kStartedMs);
+            // Seen once is enough: while the script execs its sleep, its environment is briefly
+            // unreadable, so a check repeated right after can miss it.
+            QVERIFY(QTest::qWaitFor([&] { return platform::isServerOf(first, root.path()); }, kStartedMs));
         }   // the start is given up; its server runs on
         QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root.path(), held.port(), script}, false));
         ::kill(first, SIGKILL);
