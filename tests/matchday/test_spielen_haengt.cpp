@@ -6,6 +6,7 @@
 #include "tests/matchday/test_karten_spielfenster.h"
 #include "tests/matchday/test_spielen_fixture.h"
 #include "tests/support/haltedserver.h"
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QToolButton>
@@ -70,10 +71,12 @@ class TestSpielenHaengt : public QObject {
     std::unique_ptr<Bench> b;
 
     // A bench whose window waits on its writes no longer than in the program.
-    TFormSpielen* fenster()
+    TFormSpielen* fenster(const QString& optionen = {})
     {
         b = std::make_unique<Bench>();
         b->sql("update optionen set blitztabelle = '1'");   // every goal into the game row at once
+        if (!optionen.isEmpty())
+            b->sql("update optionen set " + optionen);
         TFormSpielen::AntwortWarteMs = TFormSpielen::kAntwortWarteMs;
         TFormSpielen* w = b->openQuiet();
         // The scorer's keys go to it.
@@ -185,28 +188,100 @@ private slots:
         QVERIFY(hinweise(kKeineAntwort) >= 1);   // said once per stop that lasted
     }
 
-    // The cards dialog opened while the server is stopped answers within the bound: the database
-    // does not answer, in its own words; the window plays on.
-    void cardsDuringAStop()
+    void dialogsDuringAStop_data()
     {
-        TFormSpielen* w = fenster();
+        QTest::addColumn<QString>("optionen");   // set before the window opens
+        QTest::addColumn<QString>("oeffnen");    // the match window's button, or F5
+        QTest::addColumn<QString>("geladen");    // how the dialog's load or opening is said to fail
+        QTest::addColumn<QString>("knopf");      // pressed in the dialog; none when it does not open
+        QTest::addColumn<QString>("gedrueckt");  // how the press is said to be not stored
+        const QString keine = QStringLiteral("keine Antwort seit einer Sekunde.");
+        QTest::newRow("cards") << QString() << "SBKartenvergebenLinks"
+                               << "Die Karten können nicht geöffnet werden. " + kKeineAntwort << QString() << QString();
+        QTest::newRow("goal protocol") << "protokolltore = '1'" << "F5"
+                                       << "Die Liste ist nicht geladen. " + kKeineAntwort << "SBTreffer1Links"
+                                       << "Die Eingabe ist nicht gespeichert. " + kKeineAntwort;
+        QTest::newRow("referees") << QString() << "SBSpielprotokollinformationen" << keine << "BitBtnOK" << keine;
+    }
+    // A dialog opened from the match window while the server is stopped answers within the bound:
+    // its load says that the database does not answer, in the dialog's own words, and so does a
+    // press in it, which is not stored. Nothing holds the window: once the dialog is closed its
+    // keys act, and everything is written after the server runs on.
+    void dialogsDuringAStop()
+    {
+        QFETCH(QString, optionen);
+        QFETCH(QString, oeffnen);
+        QFETCH(QString, geladen);
+        QFETCH(QString, knopf);
+        QFETCH(QString, gedrueckt);
+        TFormSpielen* w = fenster(optionen);
         QVERIFY(w);
+        auto* oeffner = w->findChild<QAbstractButton*>(oeffnen);
+        QVERIFY(oeffner || oeffnen == QLatin1String("F5"));
+        constexpr qint64 kGebunden = TFormSpielen::kKeineAntwortMs + 500;
+        QStringList beimLaden, nachDruck;
+        qint64 bisGeladen = -1, druckDauer = -1;
+        bool gefunden = false, zuLange = false;
+        QElapsedTimer t;
         {
             AngehaltenerServer halt(30000);
             QVERIFY(halt.angehalten() > 0);
-            QElapsedTimer t;
+            if (!knopf.isEmpty())
+                testsupport::beiDialog<QDialog>(
+                    [&](QDialog* d) {
+                        bisGeladen = t.elapsed();
+                        beimLaden = meldungen();
+                        QElapsedTimer druck;
+                        druck.start();
+                        // Through the event loop, as the scorer's press: what a handler throws
+                        // reaches the program's handler, not this test.
+                        if (auto* k = d->findChild<QAbstractButton*>(knopf))
+                            QTest::mouseClick(k, Qt::LeftButton);
+                        druckDauer = druck.elapsed();
+                        nachDruck = meldungen();
+                        // done, not reject: the goal protocol leaves only through its OK.
+                        d->done(QDialog::Rejected);
+                    },
+                    &gefunden);
+            // A dialog left open ends here, so that the test fails instead of waiting for ever.
+            QTimer waechter;
+            waechter.setSingleShot(true);
+            connect(&waechter, &QTimer::timeout, this, [&] {
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    zuLange = true;
+                    d->done(QDialog::Rejected);
+                }
+            });
+            waechter.start(15000);
             t.start();
-            QTest::mouseClick(w->SBKartenvergebenLinks, Qt::LeftButton);
-            QVERIFY2(t.elapsed() < TFormSpielen::kKeineAntwortMs + 500, qPrintable(QString::number(t.elapsed())));
-            const QStringList boxen = meldungen();
-            QCOMPARE(boxen.size(), 1);
-            QVERIFY2(boxen[0].section('|', 2).startsWith("Die Karten können nicht geöffnet werden. " + kKeineAntwort),
-                     qPrintable(boxen[0]));
+            if (oeffnen == QLatin1String("F5"))
+                QTest::keyClick(w, Qt::Key_F5);
+            else
+                QTest::mouseClick(oeffner, Qt::LeftButton);
+            if (knopf.isEmpty()) {
+                bisGeladen = t.elapsed();
+                beimLaden = meldungen();
+            }
+            testsupport::beiDialogAbbrechen();
+            QVERIFY(!zuLange);
+            QCOMPARE(gefunden, !knopf.isEmpty());
+            // The scorer's keys go to the window again once the dialog is closed.
+            QApplication::setActiveWindow(w);
+            QVERIFY(QTest::qWaitForWindowActive(w));
             QTest::keyClick(w, Qt::Key_F8, Qt::ControlModifier);
             QVERIFY(w->SBStarten->isChecked());
             QTest::keyClick(w, Qt::Key_F6, Qt::ControlModifier);
         }
+        QVERIFY2(bisGeladen < kGebunden, qPrintable(QString::number(bisGeladen)));
+        QCOMPARE(beimLaden.size(), 1);
+        QVERIFY2(beimLaden[0].section('|', 2).startsWith(geladen), qPrintable(beimLaden[0]));
+        if (!knopf.isEmpty()) {
+            QVERIFY2(druckDauer < kGebunden, qPrintable(QString::number(druckDauer)));
+            QCOMPARE(nachDruck.size(), 1);
+            QVERIFY2(nachDruck[0].section('|', 2).startsWith(gedrueckt), qPrintable(nachDruck[0]));
+        }
         QVERIFY(geschrieben(w));
+        QCOMPARE(w->STSpielstandlinks->text(), QStringLiteral("0"));   // the goal key opened the protocol only
         meldungen();
     }
 
