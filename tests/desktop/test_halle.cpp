@@ -26,22 +26,6 @@ using testsupport::TestServer;
 
 namespace {
 
-QString wert(db::Database& d, const QString& select)
-{
-    try {
-        db::Query q(d, select);
-        q.open();
-        if (q.isEmpty())
-            return QStringLiteral("<keine Zeile>");
-        QStringList out;
-        for (const QString& f : q.fieldNames())
-            out << (q.isNull(f) ? QStringLiteral("<null>") : q.text(f));
-        return out.join('|');
-    } catch (const db::Error& e) {
-        return QStringLiteral("<Fehler %1>").arg(e.message());
-    }
-}
-
 // The process running the program file, 0 when none does.
 pid_t prozess(const QString& programm)
 {
@@ -210,7 +194,7 @@ private slots:
         const QString gespeichert = QStringLiteral("select tore1, tore2 from spiele where spiel_id = ") + spiel;
         for (const char* k : {"ctrl+F8", "F5", "F9", "F5"})
             desk.taste(QLatin1String(k));
-        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anzeige), QStringLiteral("2:1|1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anzeige), QStringLiteral("2:1|1"), 10000);
         QCOMPARE(aktivTitel(), desk.titel(spielfenster));
 
         // The database goes: the scoreboard says so in its box on the hall's screen.
@@ -252,23 +236,23 @@ private slots:
             },
             20000);
         QVERIFY2(nichtGefunden >= 3, qPrintable(desk.lage()));
-        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anzeige), QStringLiteral("4:2|0"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anzeige), QStringLiteral("4:2|0"), 20000);
         QTest::qWait(1000);
         QCOMPARE(aktivTitel(), desk.titel(spielfenster));
         for (const char* k : {"F5", "ctrl+F8"})
             desk.taste(QLatin1String(k));
-        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anzeige), QStringLiteral("5:2|1"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), gespeichert), QStringLiteral("5|2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anzeige), QStringLiteral("5:2|1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), gespeichert), QStringLiteral("5|2"), 10000);
         QCOMPARE(aktivTitel(), desk.titel(spielfenster));
 
         // KorvatSpiel killed: its attachment ends with it, the scoreboard holding none of it.
         const pid_t korvatPid = korvat.pid();
         const QString anmeldungen =
             QStringLiteral("select count(*) from mon$attachments where mon$remote_pid = %1").arg(korvatPid);
-        QVERIFY(wert(t.db(), anmeldungen) != QStringLiteral("0"));
+        QVERIFY(testsupport::zeile(t.db(), anmeldungen) != QStringLiteral("0"));
         ::kill(korvatPid, SIGKILL);
         korvat.beenden();
-        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anmeldungen), QStringLiteral("0"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anmeldungen), QStringLiteral("0"), 10000);
         QVERIFY(prozess(tavluxDatei) == tavlux);
     }
 

@@ -84,18 +84,6 @@ struct Programm {
     QString meldungen() { return QString::fromUtf8(p.readAllStandardOutput()).trimmed(); }
 };
 
-QString wert(db::Database& d, const QString& select)
-{
-    db::Query q(d, select);
-    q.open();
-    if (q.isEmpty())
-        return QStringLiteral("<keine Zeile>");
-    QStringList out;
-    for (const QString& f : q.fieldNames())
-        out << (q.isNull(f) ? QStringLiteral("<null>") : q.text(f));
-    return out.join('|');
-}
-
 }
 
 class TestBeendenSignal : public QObject {
@@ -200,17 +188,17 @@ private slots:
         const int alt1 = vorher.isEmpty() ? 0 : vorher.section('|', 0, 0).toInt();
         const int alt2 = vorher.isEmpty() ? 0 : vorher.section('|', 1, 1).toInt();
         const QString gezeigt = QStringLiteral("%1:%2|%3").arg(alt1 + links).arg(alt2 + rechts).arg(spiel);
-        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anzeige), gezeigt, 30000);
-        QTEST(wert(t.db(), tabelle), "imSpiel");
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anzeige), gezeigt, 30000);
+        QTEST(testsupport::zeile(t.db(), tabelle), "imSpiel");
         QTest::qWait(300);
         QCOMPARE(spielende, 0);
 
         QVERIFY2(k.beende(signal), "the program went on after the signal, or did not end normally");
         QCOMPARE(k.meldungen(), QStringLiteral("frage|Live-Upload |Wollen Sie den Live-Upload starten?"));
-        QCOMPARE(wert(t.db(), anzeige), QStringLiteral("<keine Zeile>"));
+        QCOMPARE(testsupport::zeile(t.db(), anzeige), QStringLiteral("<keine Zeile>"));
         QTRY_COMPARE_WITH_TIMEOUT(spielende, 1, 5000);
-        QTEST(wert(t.db(), zeile), "nachher");
-        QTEST(wert(t.db(), tabelle), "tabelle");
+        QTEST(testsupport::zeile(t.db(), zeile), "nachher");
+        QTEST(testsupport::zeile(t.db(), tabelle), "tabelle");
     }
 
     void signalWhileTheServerHangs_data()
@@ -232,7 +220,7 @@ private slots:
 
         Programm k;
         QVERIFY(k.starte(t, {{QStringLiteral("KORVATSPIEL_TESTSPIEL"), spiel + QStringLiteral(":LR")}}));
-        QTRY_COMPARE_WITH_TIMEOUT(wert(t.db(), anzeige), "1:1|" + spiel, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anzeige), "1:1|" + spiel, 30000);
         QTest::qWait(300);
         {
             testsupport::AngehaltenerServer halt(20000);
@@ -246,7 +234,7 @@ private slots:
             QCOMPARE(k.p.exitCode(), 0);
             QVERIFY(!halt.vomWaechter());
         }
-        QCOMPARE(wert(t.db(), anzeige), "1:1|" + spiel);
+        QCOMPARE(testsupport::zeile(t.db(), anzeige), "1:1|" + spiel);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "tests/support/testdb.h"
 #include "platform/dbserver.h"
 #include "tests/support/ports.h"
+#include "db/query.h"
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -212,6 +213,22 @@ QString TestServer::isql(const QString& connection, const QString& sql) const
 TestDatabase::TestDatabase() : m_connection(TestServer::instance().freshDatabase())
 {
     TestServer::instance().configure(m_db, m_connection);
+}
+
+QString zeile(db::Database& d, const QString& select)
+{
+    try {
+        db::Query q(d, select);
+        q.open();
+        if (q.isEmpty())
+            return QStringLiteral("<keine Zeile>");
+        QStringList out;
+        for (const QString& f : q.fieldNames())
+            out << (q.isNull(f) ? QStringLiteral("<null>") : q.text(f));
+        return out.join('|');
+    } catch (const db::Error& e) {
+        return QStringLiteral("<Fehler %1>").arg(e.message());
+    }
 }
 
 }

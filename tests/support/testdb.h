@@ -68,4 +68,8 @@ private:
     db::Database m_db;
 };
 
+// The first row of a select as "a|b|c" (NULL as "<null>"), "<keine Zeile>" without a row, and
+// "<Fehler …>" when the select fails (during an outage), so it serves inside a wait for a value.
+QString zeile(db::Database& d, const QString& select);
+
 }
