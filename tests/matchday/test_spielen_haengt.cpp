@@ -83,9 +83,11 @@ class TestSpielenHaengt : public QObject {
         QApplication::setActiveWindow(w);
         if (!QTest::qWaitForWindowActive(w))
             return nullptr;
-        // The opening's writes are done before the server stops.
+        // The opening's writes are done before the server stops, and its signals, which may come
+        // after openQuiet looked (the writer has them then), are not counted for the test.
         if (!geschrieben(w))
             return nullptr;
+        b->signals_();
         return w;
     }
 
