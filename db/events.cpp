@@ -19,6 +19,12 @@ struct Events::Shared {
     Events* owner = nullptr;
 };
 
+// Filled by the call that queues the request, which may still be under way when the request is
+// cancelled (a server that does not answer): the cancel comes after it on the same thread.
+struct Events::Anfrage {
+    IEvents* p = nullptr;
+};
+
 class Events::Callback final : public IEventCallbackImpl<Events::Callback, ThrowStatusWrapper> {
 public:
     Callback(std::shared_ptr<Shared> shared, quint64 generation) : m_shared(std::move(shared)), m_generation(generation) {}
@@ -122,6 +128,11 @@ void Events::registerEvents()
     ++m_registration;
     try {
         queue();
+    } catch (const Error& e) {
+        m_registered = false;
+        if (e.connectionLost())
+            m_db.drop(e);   // the next use connects anew
+        throw;
     } catch (...) {
         m_registered = false;
         throw;
@@ -176,7 +187,7 @@ void Events::pinged(quint64 registration, bool answered, const QString& failure)
 void Events::lost(const QString& message)
 {
     unregisterEvents();
-    try { m_db.close(); } catch (const Error&) {}   // a broken connection is reopened by the next use
+    m_db.drop(Error(message, true));   // a broken connection is reopened by the next use
     emit error(message);
 }
 
@@ -194,31 +205,36 @@ void Events::queue()
 {
     ++m_generation;
     IAttachment* att = m_db.attachment();
-    // The cancel of the request before goes first, as it did when it was made here; the request
-    // below waits on the server just as long.
-    m_db.hintergrundAbwarten();
-    auto* cb = new Callback(m_shared, m_generation);
-    try {
-        fb::call([&](ThrowStatusWrapper& st) {
-            m_handle = att->queEvents(&st, cb, static_cast<unsigned>(m_request.size()),
-                                      reinterpret_cast<const unsigned char*>(m_request.constData()));
-        });
-    } catch (...) {
-        cb->release();
-        throw;
-    }
-    cb->release();   // Firebird holds its own reference while the request is queued
+    auto anfrage = std::make_shared<Anfrage>();
+    m_handle = anfrage;
+    // A call of the connection: after the cancel of the request before, and no longer than the
+    // connection lets a call hold its caller.
+    m_db.rufe([att, anfrage, shared = m_shared, generation = m_generation, request = m_request] {
+        auto* cb = new Callback(shared, generation);
+        try {
+            fb::call([&](ThrowStatusWrapper& st) {
+                anfrage->p = att->queEvents(&st, cb, static_cast<unsigned>(request.size()),
+                                            reinterpret_cast<const unsigned char*>(request.constData()));
+            });
+        } catch (...) {
+            cb->release();
+            throw;
+        }
+        cb->release();   // Firebird holds its own reference while the request is queued
+    });
 }
 
 void Events::cancel()
 {
     ++m_generation;   // whatever is still on its way belongs to the old request
-    auto* handle = static_cast<IEvents*>(m_handle);
-    m_handle = nullptr;
-    if (!handle)
+    const std::shared_ptr<Anfrage> anfrage = std::move(m_handle);
+    if (!anfrage)
         return;
     // The cancel asks the server; a server that hangs must not hold the owner's thread for it.
-    m_db.imHintergrund([handle] {
+    m_db.imHintergrund([anfrage] {
+        IEvents* handle = std::exchange(anfrage->p, nullptr);
+        if (!handle)
+            return;   // never queued
         try {
             fb::call([&](ThrowStatusWrapper& st) { handle->cancel(&st); });
         } catch (const Error&) {
@@ -232,9 +248,9 @@ void Events::delivered(quint64 generation, const QByteArray& counts)
 {
     if (generation != m_generation || !m_registered)
         return;
-    if (auto* handle = static_cast<IEvents*>(m_handle)) {
-        handle->release();   // the request has fired; Firebird is done with it
-        m_handle = nullptr;
+    if (const std::shared_ptr<Anfrage> anfrage = std::move(m_handle); anfrage && anfrage->p) {
+        anfrage->p->release();   // the request has fired; Firebird is done with it
+        anfrage->p = nullptr;
     }
 
     QList<QPair<QString, int>> fired;

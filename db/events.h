@@ -60,7 +60,8 @@ private:
     bool m_pinging = false;       // a ping is on its way
     QByteArray m_request;   // event parameter block with the last counts seen
     std::shared_ptr<Shared> m_shared;
-    void* m_handle = nullptr;   // Firebird::IEvents*
+    struct Anfrage;                       // the event request queued on the server
+    std::shared_ptr<Anfrage> m_handle;
     QTimer* m_ping;
 };
 

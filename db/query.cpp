@@ -142,6 +142,22 @@ void Query::exec() { run(false); }
 
 void Query::open() { run(true); }
 
+// A run holds copies of everything it uses: when the server does not answer in time the run
+// goes on without its query (which may be gone by then), and what it reads is dropped.
+struct Query::Lauf {
+    QByteArray sql;
+    QStringList paramOrder;
+    QHash<QString, Param> params;
+    IAttachment* att = nullptr;
+    ITransaction* tra = nullptr;
+    QStringList fieldNames;
+    QHash<QString, int> fieldIndex;
+    std::vector<Row> rows;
+    int affected = 0;
+
+    void ausfuehren(ThrowStatusWrapper& st);
+};
+
 void Query::run(bool read)
 {
     if (m_own && read)
@@ -152,129 +168,14 @@ void Query::run(bool read)
     m_pos = 0;
     m_affected = 0;
 
-    IAttachment* att = m_db.attachment();
-    ITransaction* tra = m_tra->handle();
+    auto lauf = std::make_shared<Lauf>();
+    lauf->sql = m_positionalSql.toUtf8();
+    lauf->paramOrder = m_paramOrder;
+    lauf->params = m_params;
+    lauf->att = m_db.attachment();
+    lauf->tra = m_tra->handle();
     try {
-        fb::call([&](ThrowStatusWrapper& st) {
-            Held<IStatement> stmt(att->prepare(&st, tra, 0, m_positionalSql.toUtf8().constData(), 3,
-                                               IStatement::PREPARE_PREFETCH_METADATA));
-
-            // Input: every parameter travels as UTF-8 text, blobs as blobs.
-            Held<IMessageMetadata> inDesc(stmt->getInputMetadata(&st));
-            const unsigned nIn = inDesc->getCount(&st);
-            if (nIn != static_cast<unsigned>(m_paramOrder.size()))
-                throw Error(QStringLiteral("Die Anweisung erwartet %1 Parameter, gefunden %2").arg(nIn).arg(m_paramOrder.size()));
-            Held<IMessageMetadata> inMeta;
-            std::vector<unsigned char> inBuf;
-            if (nIn > 0) {
-                Held<IMetadataBuilder> b(inDesc->getBuilder(&st));
-                std::vector<const Param*> params(nIn, nullptr);
-                std::vector<bool> nulls(nIn, false);
-                static const Param kNull;
-                for (unsigned i = 0; i < nIn; ++i) {
-                    auto it = m_params.constFind(m_paramOrder[int(i)]);
-                    const Param* p = it == m_params.constEnd() ? &kNull : &*it;
-                    params[i] = p;
-                    const unsigned type = inDesc->getType(&st, i) & ~1u;
-                    if (type == SQL_BLOB) {
-                        nulls[i] = !p->value;
-                    } else {
-                        if (p->value && p->value->size() > static_cast<int>(kMaxVarchar))
-                            throw Error(QStringLiteral("Der Wert des Parameters %1 ist zu lang").arg(m_paramOrder[int(i)]));
-                        nulls[i] = !p->value || (p->value->isEmpty() && !isTextType(type));
-                        b->setType(&st, i, SQL_VARYING + 1);
-                        b->setLength(&st, i, std::max<unsigned>(1, p->value ? unsigned(p->value->size()) : 1));
-                        b->setCharSet(&st, i, kUtf8);
-                        b->setScale(&st, i, 0);
-                    }
-                }
-                inMeta.p = b->getMetadata(&st);
-                inBuf.assign(inMeta->getMessageLength(&st), 0);
-                for (unsigned i = 0; i < nIn; ++i) {
-                    unsigned char* data = inBuf.data() + inMeta->getOffset(&st, i);
-                    short ind = nulls[i] ? -1 : 0;
-                    std::memcpy(inBuf.data() + inMeta->getNullOffset(&st, i), &ind, sizeof ind);
-                    if (nulls[i])
-                        continue;
-                    const QByteArray& v = *params[i]->value;
-                    if ((inMeta->getType(&st, i) & ~1u) == SQL_BLOB) {
-                        ISC_QUAD id;
-                        writeBlob(st, att, tra, v, &id);
-                        std::memcpy(data, &id, sizeof id);
-                    } else {
-                        unsigned short len = static_cast<unsigned short>(v.size());
-                        std::memcpy(data, &len, sizeof len);
-                        std::memcpy(data + 2, v.constData(), len);
-                    }
-                }
-            }
-
-            // Output: every column as text but blobs, which stay blobs.
-            Held<IMessageMetadata> outDesc(stmt->getOutputMetadata(&st));
-            const unsigned nOut = outDesc->getCount(&st);
-            Held<IMessageMetadata> outMeta;
-            std::vector<unsigned char> outBuf;
-            std::vector<bool> blobCol(nOut, false);
-            if (nOut > 0) {
-                Held<IMetadataBuilder> b(outDesc->getBuilder(&st));
-                for (unsigned i = 0; i < nOut; ++i) {
-                    const unsigned type = outDesc->getType(&st, i) & ~1u;
-                    QString alias = QString::fromUtf8(outDesc->getAlias(&st, i));
-                    m_fieldNames << alias;
-                    if (!m_fieldIndex.contains(alias.toUpper()))
-                        m_fieldIndex.insert(alias.toUpper(), int(i));
-                    if (type == SQL_BLOB) {
-                        blobCol[i] = true;
-                        continue;
-                    }
-                    b->setType(&st, i, SQL_VARYING + 1);
-                    if (!isTextType(type)) {
-                        b->setLength(&st, i, kNumberAsText);
-                        b->setCharSet(&st, i, kUtf8);
-                        b->setScale(&st, i, 0);
-                    }
-                }
-                outMeta.p = b->getMetadata(&st);
-                outBuf.assign(outMeta->getMessageLength(&st), 0);
-            }
-
-            auto takeRow = [&]() {
-                Row row(nOut);
-                for (unsigned i = 0; i < nOut; ++i) {
-                    short ind;
-                    std::memcpy(&ind, outBuf.data() + outMeta->getNullOffset(&st, i), sizeof ind);
-                    if (ind)
-                        continue;
-                    const unsigned char* data = outBuf.data() + outMeta->getOffset(&st, i);
-                    if (blobCol[i]) {
-                        ISC_QUAD id;
-                        std::memcpy(&id, data, sizeof id);
-                        row[i] = readBlob(st, att, tra, id);
-                    } else {
-                        unsigned short len;
-                        std::memcpy(&len, data, sizeof len);
-                        row[i] = QByteArray(reinterpret_cast<const char*>(data + 2), len);
-                    }
-                }
-                m_rows.push_back(std::move(row));
-            };
-
-            const unsigned kind = stmt->getType(&st);
-            if (kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd) {
-                Held<IResultSet> rs(stmt->openCursor(&st, tra, inMeta, nIn ? inBuf.data() : nullptr, outMeta, 0));
-                while (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK)
-                    takeRow();
-                rs->close(&st);
-                rs.p = nullptr;
-            } else if (nOut > 0) {
-                stmt->execute(&st, tra, inMeta, nIn ? inBuf.data() : nullptr, outMeta, outBuf.data());
-                takeRow();
-            } else {
-                stmt->execute(&st, tra, inMeta, nIn ? inBuf.data() : nullptr, nullptr, nullptr);
-            }
-            if (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)
-                m_affected = static_cast<int>(stmt->getAffectedRecords(&st));
-        });
+        m_db.rufe([lauf] { fb::call([&](ThrowStatusWrapper& st) { lauf->ausfuehren(st); }); });
     } catch (const Error& e) {
         if (e.connectionLost())
             m_db.drop(e);   // abandons the transaction too
@@ -283,8 +184,133 @@ void Query::run(bool read)
         }
         throw;
     }
+    m_fieldNames = std::move(lauf->fieldNames);
+    m_fieldIndex = std::move(lauf->fieldIndex);
+    m_rows = std::move(lauf->rows);
+    m_affected = lauf->affected;
     if (m_own)
         m_own->commit();
+}
+
+void Query::Lauf::ausfuehren(ThrowStatusWrapper& st)
+{
+    Held<IStatement> stmt(att->prepare(&st, tra, 0, sql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
+
+    // Input: every parameter travels as UTF-8 text, blobs as blobs.
+    Held<IMessageMetadata> inDesc(stmt->getInputMetadata(&st));
+    const unsigned nIn = inDesc->getCount(&st);
+    if (nIn != static_cast<unsigned>(paramOrder.size()))
+        throw Error(QStringLiteral("Die Anweisung erwartet %1 Parameter, gefunden %2").arg(nIn).arg(paramOrder.size()));
+    Held<IMessageMetadata> inMeta;
+    std::vector<unsigned char> inBuf;
+    if (nIn > 0) {
+        Held<IMetadataBuilder> b(inDesc->getBuilder(&st));
+        std::vector<const Param*> ps(nIn, nullptr);
+        std::vector<bool> nulls(nIn, false);
+        static const Param kNull;
+        for (unsigned i = 0; i < nIn; ++i) {
+            auto it = params.constFind(paramOrder[int(i)]);
+            const Param* p = it == params.constEnd() ? &kNull : &*it;
+            ps[i] = p;
+            const unsigned type = inDesc->getType(&st, i) & ~1u;
+            if (type == SQL_BLOB) {
+                nulls[i] = !p->value;
+            } else {
+                if (p->value && p->value->size() > static_cast<int>(kMaxVarchar))
+                    throw Error(QStringLiteral("Der Wert des Parameters %1 ist zu lang").arg(paramOrder[int(i)]));
+                nulls[i] = !p->value || (p->value->isEmpty() && !isTextType(type));
+                b->setType(&st, i, SQL_VARYING + 1);
+                b->setLength(&st, i, std::max<unsigned>(1, p->value ? unsigned(p->value->size()) : 1));
+                b->setCharSet(&st, i, kUtf8);
+                b->setScale(&st, i, 0);
+            }
+        }
+        inMeta.p = b->getMetadata(&st);
+        inBuf.assign(inMeta->getMessageLength(&st), 0);
+        for (unsigned i = 0; i < nIn; ++i) {
+            unsigned char* data = inBuf.data() + inMeta->getOffset(&st, i);
+            short ind = nulls[i] ? -1 : 0;
+            std::memcpy(inBuf.data() + inMeta->getNullOffset(&st, i), &ind, sizeof ind);
+            if (nulls[i])
+                continue;
+            const QByteArray& v = *ps[i]->value;
+            if ((inMeta->getType(&st, i) & ~1u) == SQL_BLOB) {
+                ISC_QUAD id;
+                writeBlob(st, att, tra, v, &id);
+                std::memcpy(data, &id, sizeof id);
+            } else {
+                unsigned short len = static_cast<unsigned short>(v.size());
+                std::memcpy(data, &len, sizeof len);
+                std::memcpy(data + 2, v.constData(), len);
+            }
+        }
+    }
+
+    // Output: every column as text but blobs, which stay blobs.
+    Held<IMessageMetadata> outDesc(stmt->getOutputMetadata(&st));
+    const unsigned nOut = outDesc->getCount(&st);
+    Held<IMessageMetadata> outMeta;
+    std::vector<unsigned char> outBuf;
+    std::vector<bool> blobCol(nOut, false);
+    if (nOut > 0) {
+        Held<IMetadataBuilder> b(outDesc->getBuilder(&st));
+        for (unsigned i = 0; i < nOut; ++i) {
+            const unsigned type = outDesc->getType(&st, i) & ~1u;
+            QString alias = QString::fromUtf8(outDesc->getAlias(&st, i));
+            fieldNames << alias;
+            if (!fieldIndex.contains(alias.toUpper()))
+                fieldIndex.insert(alias.toUpper(), int(i));
+            if (type == SQL_BLOB) {
+                blobCol[i] = true;
+                continue;
+            }
+            b->setType(&st, i, SQL_VARYING + 1);
+            if (!isTextType(type)) {
+                b->setLength(&st, i, kNumberAsText);
+                b->setCharSet(&st, i, kUtf8);
+                b->setScale(&st, i, 0);
+            }
+        }
+        outMeta.p = b->getMetadata(&st);
+        outBuf.assign(outMeta->getMessageLength(&st), 0);
+    }
+
+    auto takeRow = [&]() {
+        Row row(nOut);
+        for (unsigned i = 0; i < nOut; ++i) {
+            short ind;
+            std::memcpy(&ind, outBuf.data() + outMeta->getNullOffset(&st, i), sizeof ind);
+            if (ind)
+                continue;
+            const unsigned char* data = outBuf.data() + outMeta->getOffset(&st, i);
+            if (blobCol[i]) {
+                ISC_QUAD id;
+                std::memcpy(&id, data, sizeof id);
+                row[i] = readBlob(st, att, tra, id);
+            } else {
+                unsigned short len;
+                std::memcpy(&len, data, sizeof len);
+                row[i] = QByteArray(reinterpret_cast<const char*>(data + 2), len);
+            }
+        }
+        rows.push_back(std::move(row));
+    };
+
+    const unsigned kind = stmt->getType(&st);
+    if (kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd) {
+        Held<IResultSet> rs(stmt->openCursor(&st, tra, inMeta, nIn ? inBuf.data() : nullptr, outMeta, 0));
+        while (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK)
+            takeRow();
+        rs->close(&st);
+        rs.p = nullptr;
+    } else if (nOut > 0) {
+        stmt->execute(&st, tra, inMeta, nIn ? inBuf.data() : nullptr, outMeta, outBuf.data());
+        takeRow();
+    } else {
+        stmt->execute(&st, tra, inMeta, nIn ? inBuf.data() : nullptr, nullptr, nullptr);
+    }
+    if (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)
+        affected = static_cast<int>(stmt->getAffectedRecords(&st));
 }
 
 bool Query::hasField(const QString& name) const { return m_fieldIndex.contains(name.toUpper()); }

@@ -64,6 +64,7 @@ private:
         bool isBlob = false;
     };
     using Row = std::vector<std::optional<QByteArray>>;
+    struct Lauf;   // one run, with copies of what it needs and what it read
     void run(bool read);
     const std::optional<QByteArray>& cell(const QString& field) const;
 

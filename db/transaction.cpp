@@ -28,53 +28,75 @@ void Transaction::start()
 {
     if (m_tra)
         return;
-    IAttachment* att = database().attachment();
-    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                        isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 1, 10};
-    database().guard([&] { fb::call([&](ThrowStatusWrapper& st) { m_tra = att->startTransaction(&st, sizeof tpb, tpb); }); });
+    Database& d = database();
+    IAttachment* att = d.attachment();
+    // Held from the start: a start that does not answer is rolled back with the attachment.
+    auto neu = std::make_shared<Griff<ITransaction>>();
+    m_tra = neu;
+    try {
+        d.guard([&] {
+            d.rufe([att, neu] {
+                static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                                    isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 1, 10};
+                fb::call([&](ThrowStatusWrapper& st) { neu->p = att->startTransaction(&st, sizeof tpb, tpb); });
+            });
+        });
+    } catch (...) {
+        if (m_tra == neu)
+            m_tra.reset();   // nothing was started
+        throw;
+    }
 }
 
 ITransaction* Transaction::handle()
 {
     start();
-    return m_tra;
+    return m_tra->p;
 }
 
-void Transaction::commit()
+void Transaction::commit() { beende(true); }
+
+void Transaction::rollback() { beende(false); }
+
+void Transaction::beende(bool festschreiben)
 {
     if (!m_tra)
         return;
-    database().guard([&] { fb::call([&](ThrowStatusWrapper& st) { m_tra->commit(&st); }); });
-    m_tra = nullptr;
-}
-
-void Transaction::rollback()
-{
-    if (!m_tra)
+    const auto griff = m_tra;
+    if (!griff->p) {
+        m_tra.reset();
         return;
-    ITransaction* t = m_tra;
-    m_tra = nullptr;
+    }
+    Database& d = database();
     try {
-        fb::call([&](ThrowStatusWrapper& st) { t->rollback(&st); });
+        d.rufe([griff, festschreiben] {
+            fb::call([&](ThrowStatusWrapper& st) {
+                if (festschreiben)
+                    griff->p->commit(&st);
+                else
+                    griff->p->rollback(&st);
+            });
+            griff->p = nullptr;   // ended: the client library has released it
+        });
     } catch (const Error& e) {
-        fb::call([&](ThrowStatusWrapper&) { t->release(); });
-        if (e.connectionLost() && m_db)
-            m_db->drop(e);
-        throw;
+        if (m_tra != griff)
+            throw;   // let go of with the connection (it did not answer)
+        if (e.connectionLost()) {
+            d.drop(e);   // rolls it back and frees it, away from this thread
+            throw;
+        }
+        if (!festschreiben) {
+            // A rollback that fails leaves nothing to end: freed where the connection's calls run.
+            m_tra.reset();
+            d.imHintergrund([griff] {
+                if (ITransaction* t = std::exchange(griff->p, nullptr))
+                    t->release();
+            });
+        }
+        throw;   // a commit refused keeps the transaction active, to be rolled back
     }
-}
-
-void Transaction::abandon()
-{
-    if (!m_tra)
-        return;
-    ITransaction* t = m_tra;
-    m_tra = nullptr;
-    try {
-        fb::call([&](ThrowStatusWrapper& st) { t->rollback(&st); });
-    } catch (const Error&) {
-        fb::call([&](ThrowStatusWrapper&) { t->release(); });
-    }
+    if (m_tra == griff)
+        m_tra.reset();
 }
 
 }

@@ -1,10 +1,10 @@
 #pragma once
+#include "db/database.h"
+#include <memory>
 
 namespace Firebird { class ITransaction; }
 
 namespace db {
-
-class Database;
 
 // One Firebird transaction on a database (read committed, waiting at most ten seconds for a lock).
 // A transaction still active when it is destroyed is rolled back, so a scope that throws
@@ -26,9 +26,11 @@ public:
 
 private:
     friend class Database;
-    void abandon();   // the connection is closing
+    // Commits or rolls back in a call of the connection; the handle is the connection's to let go
+    // of while the call is under way.
+    void beende(bool festschreiben);
     Database* m_db;
-    Firebird::ITransaction* m_tra = nullptr;
+    std::shared_ptr<Griff<Firebird::ITransaction>> m_tra;   // null while inactive
 };
 
 }
