@@ -1,8 +1,18 @@
 #include "common/defaulthandler.h"
 #include "common/dialogseam.h"
+#include "common/mifehler.h"
 #include "db/error.h"
 #include <QMessageBox>
+#include <QPointer>
 #include <stdexcept>
+
+namespace {
+QPointer<QWidget>& keineAntwortHinweis()
+{
+    static QPointer<QWidget> hinweis;
+    return hinweis;
+}
+}
 
 KorvatApplication::KorvatApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -43,6 +53,13 @@ void KorvatApplication::showCurrentException()
     try {
         throw;
     } catch (const db::Error& e) {
+        if (e.noAnswer()) {
+            try {
+                showNoAnswer(e.message());
+            } catch (...) {
+            }
+            return;
+        }
         message = e.message();
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
@@ -54,4 +71,20 @@ void KorvatApplication::showCurrentException()
         showError(message);
     } catch (...) {
     }
+}
+
+void KorvatApplication::showNoAnswer(const QString& cause, const QString& was)
+{
+    QPointer<QWidget>& hinweis = keineAntwortHinweis();
+    if (hinweis && hinweis->isVisible())
+        return;
+    const QString text = QStringLiteral("Die Datenbank antwortet nicht (%1). Bitte wiederholen, sobald sie wieder antwortet").arg(cause);
+    hinweis = ZeigeHinweis(QApplication::activeWindow(), HinweisArt::Fehler, QString(),
+                           was.isEmpty() ? text : was + QLatin1Char(' ') + text);
+}
+
+void KorvatApplication::noAnswerOver()
+{
+    if (QPointer<QWidget>& hinweis = keineAntwortHinweis())
+        hinweis->close();
 }

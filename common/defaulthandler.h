@@ -19,4 +19,12 @@ public:
     // The box's text: the message, with a full stop added unless it ends in a character at or below '.'.
     static QString exceptionText(const QString& message);
     static void showError(const QString& message);
+
+    // A command found the database not answering (cause: the database layer's words, e.g. "keine
+    // Antwort seit einer Sekunde"): said beside the window that keeps the keyboard, without taking
+    // it, that Was (when given) did not happen and that the command can be given again once the
+    // database answers. Said once while the notice is up; noAnswerOver closes it. The default
+    // handler says so for a statement that was not answered.
+    static void showNoAnswer(const QString& cause, const QString& was = {});
+    static void noAnswerOver();
 };

@@ -78,13 +78,16 @@ void BeendenBeiSignal(QCoreApplication& app, std::function<void()> programmende)
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+void EndeBegonnen()
+{
+    if (g_signalRohr[0] >= 0)
+        ::sem_post(&g_frist);
+}
+
 bool SignalEmpfangen() { return g_signalEmpfangen; }
 
 int NachProgrammende(int code)
 {
-    if (g_signalEmpfangen) {
-        std::fflush(nullptr);
-        ::_exit(code);
-    }
-    return code;
+    std::fflush(nullptr);
+    ::_exit(code);
 }

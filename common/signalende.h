@@ -20,13 +20,19 @@ class QCoreApplication;
 // creation may already wait in a box.
 void BeendenBeiSignal(QCoreApplication& app, std::function<void()> programmende);
 
+// The program ends (its main window has closed, its event loop is over): from now on it ends
+// within the same bound as after a signal, also when what its end steps wait on is a server that
+// has stopped answering.
+void EndeBegonnen();
+
 // Whether a signal has been dealt with. A program that ran a modal loop before its main event
 // loop (a box during the creation of its main window) must not start that loop then: the end was
 // asked for already.
 bool SignalEmpfangen();
 
-// The program's last step once main is done: after a signal the process leaves without the
-// static destructors of the libraries. The client library's own reaction to the signal runs on a
-// thread of its own that is not joined, and it would meet the client library's freed state when
-// the process exits normally; everything the program had to do has been done by then.
+// The program's last step once main is done: the process leaves without the static destructors
+// of the libraries. A call of the client library may still be under way on a thread of its own (a
+// connection let go of while its server does not answer, or the library's own reaction to a
+// signal), and it would meet the client library's freed state, or hold the exit until the server
+// answers; everything the program had to do has been done by then.
 int NachProgrammende(int code);

@@ -43,6 +43,9 @@ public:
     // How long a close on purpose waits for the detach; what is not done by then is done in the
     // background.
     static constexpr int kLoslassenMs = 1000;
+    // The bound the windows of both programs give their connection: a server that has not
+    // answered a statement within about a second counts as the database out of reach.
+    static constexpr int kFensterFristMs = 1000;
 
     Database();
     ~Database();

@@ -162,12 +162,8 @@ void Query::run(bool read)
 {
     if (m_own && read)
         m_own->commit();
-    m_rows.clear();
-    m_fieldNames.clear();
-    m_fieldIndex.clear();
-    m_pos = 0;
-    m_affected = 0;
-
+    // What was read before stays until the run has succeeded: a window whose list could not be
+    // read again (the database out of reach) still shows, and works on, the rows it has.
     auto lauf = std::make_shared<Lauf>();
     lauf->sql = m_positionalSql.toUtf8();
     lauf->paramOrder = m_paramOrder;
@@ -187,6 +183,7 @@ void Query::run(bool read)
     m_fieldNames = std::move(lauf->fieldNames);
     m_fieldIndex = std::move(lauf->fieldIndex);
     m_rows = std::move(lauf->rows);
+    m_pos = 0;
     m_affected = lauf->affected;
     if (m_own)
         m_own->commit();

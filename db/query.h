@@ -38,7 +38,7 @@ public:
     void exec();   // write; an INSERT … RETURNING leaves its one row readable
     // Rows the last exec inserted, changed or deleted (0 for an UPDATE whose row is gone).
     int rowsAffected() const { return m_affected; }
-    void open();   // read; all rows fetched, positioned on the first
+    void open();   // read; all rows fetched, positioned on the first; one that fails keeps the rows before
 
     Transaction& transaction() { return *m_tra; }
 

@@ -10,6 +10,9 @@ TDMTavlux::TDMTavlux(QObject* parent) : QObject(parent)
     setObjectName(QStringLiteral("DMTavlux"));
     IBDBKorvat.setUser(QStringLiteral("sysdba"));
     IBDBKorvat.beforeConnect = [this](db::Database& d) { IBDBKorvatBeforeConnect(d); };
+    // The board and the launcher read on the user-interface thread: a server that stops
+    // answering holds them no longer than this, and the board takes it for an outage.
+    IBDBKorvat.setAntwortFrist(db::Database::kFensterFristMs);
     if (!DMTavlux)
         DMTavlux = this;
 }

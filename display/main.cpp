@@ -31,6 +31,7 @@ int main(int argc, char** argv)
     // signal taken there has ended the program already.
     FormTavlux->show();
     const int rc = SignalEmpfangen() ? 0 : app.exec();
+    EndeBegonnen();
     delete FormTavlux;
     delete DMTavlux;
     return NachProgrammende(rc);

@@ -17,6 +17,9 @@ TDMKorvatSpiel::TDMKorvatSpiel(QObject* parent) : QObject(parent)
 {
     IBDBKorvat.setUser(QStringLiteral("sysdba"));
     IBDBKorvat.beforeConnect = [this](db::Database& d) { IBDBKorvatBeforeConnect(d); };
+    // Every window's statements run on the user-interface thread: a server that stops answering
+    // holds them no longer than this (the match window's writes go to the writer instead).
+    IBDBKorvat.setAntwortFrist(db::Database::kFensterFristMs);
     Schreiber.setUser(QStringLiteral("sysdba"));
     // The writer's thread only connects: the server is started from the user-interface thread
     // (SchreiberVorbereiten), as every start of it is.

@@ -298,6 +298,10 @@ TFormKorvatSpiel::TFormKorvatSpiel(QWidget* parent) : QMainWindow(parent)
     resize(936, 761);
     ErstelleKomponenten();
     ErstelleMenues();
+    m_nachholen = new QTimer(this);
+    m_nachholen->setObjectName(QStringLiteral("TimerNachholen"));
+    m_nachholen->setInterval(NachholIntervall);
+    connect(m_nachholen, &QTimer::timeout, this, [this] { Nachholen(); });
     FormCreate();
 }
 
@@ -520,6 +524,9 @@ void TFormKorvatSpiel::LayoutNachBreite(int W)
     LUploadAnzeige->setGeometry(linkeSpalte, LUploadAnzeige->y(), std::min(569, platz), LUploadAnzeige->height());
     StDatum->setGeometry(linkeSpalte, StDatum->y(), platz, StDatum->height());
     StOrt->setGeometry(linkeSpalte, StOrt->y(), platz, StOrt->height());
+    // A database that does not answer is said beside the window, clear of the games, without
+    // taking the keyboard.
+    BehaeltTastatur(this, QRect(DBGridSpiele->mapTo(this, QPoint()), DBGridSpiele->size()));
 }
 
 // ---- activation --------------------------------------------------------------------------------
@@ -552,7 +559,8 @@ void TFormKorvatSpiel::showEvent(QShowEvent* event)
     // where the program can also be ended.
     if (!m_aktivierungGeplant && !event->spontaneous() && !m_beendet) {
         m_aktivierungGeplant = true;
-        QMetaObject::invokeMethod(this, &TFormKorvatSpiel::FormActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Nachholbar(Offen::Aktivierung, [this] { FormActivate(); }); }, Qt::QueuedConnection);
     }
 }
 
@@ -704,6 +712,61 @@ void TFormKorvatSpiel::ZeigeSpielListe(const QString& Wettbewerb)
     waehleZeile(DBGridSpiele, liste.isEmpty() ? -1 : 0);
 }
 
+void TFormKorvatSpiel::ListeNeu(const QString& Feld, const QString& Wert)
+{
+    m_listeFeld = Feld;
+    m_listeWert = Wert;
+    Nachholbar(Offen::Liste, [this] { LiesListe(); });
+}
+
+void TFormKorvatSpiel::LiesListe()
+{
+    const Eingefroren eingefroren(DBGridSpiele);
+    ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
+    if (!m_listeFeld.isEmpty())
+        SucheSpiel(m_listeFeld, m_listeWert);
+    SetzeMenu();
+}
+
+void TFormKorvatSpiel::Nachholbar(Offen was, const std::function<void()>& schritt)
+{
+    try {
+        schritt();
+    } catch (const db::Error& e) {
+        if (!e.connectionLost())
+            throw;
+        m_offen = std::max(m_offen, was);
+        m_nachholen->start();
+        KorvatApplication::showCurrentException();
+    }
+}
+
+void TFormKorvatSpiel::Nachholen()
+{
+    // Never while a game is played: its window alone works on the database then, and the list
+    // is read anew once it closes.
+    if (FormSpielen || m_beendet)
+        return;
+    const Offen was = std::exchange(m_offen, Offen::Nichts);
+    try {
+        if (was == Offen::Aktivierung)
+            FormActivate();
+        else if (was == Offen::Liste)
+            LiesListe();
+    } catch (const db::Error& e) {
+        if (!e.connectionLost()) {
+            m_nachholen->stop();
+            throw;
+        }
+        m_offen = std::max(m_offen, was);   // said already
+        return;
+    }
+    if (m_offen == Offen::Nichts) {
+        m_nachholen->stop();
+        KorvatApplication::noAnswerOver();
+    }
+}
+
 void TFormKorvatSpiel::ZeigeSpielleiter()
 {
     fuelleGrid(KommissaereModell, Q().IBQSpielleiter, kKommissaerSpalten);
@@ -833,11 +896,18 @@ void TFormKorvatSpiel::BitBtnSpielenClick()
     fenster->Bereitsgespielt = gespielt == QLatin1String("j") || gespielt == QLatin1String("J");
     fenster->exec();
     const QString spiel = fenster->Spiel;
+    const QString nichtGeladen = fenster->NichtGeladen();
     delete fenster;
-    {
-        const Eingefroren eingefroren(DBGridSpiele);
-        ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
-        SucheSpiel(QStringLiteral("Spiel_Id"), spiel);
+    if (nichtGeladen.isEmpty()) {
+        ListeNeu(QStringLiteral("Spiel_Id"), spiel);
+    } else {
+        // Said here, once its window is gone: the game is not opened, and can be opened again
+        // once the database answers. The list, unchanged, is read again then, and the notice goes.
+        KorvatApplication::showNoAnswer(nichtGeladen, QStringLiteral("Das Spiel ist nicht geöffnet."));
+        m_listeFeld = QStringLiteral("Spiel_Id");
+        m_listeWert = spiel;
+        m_offen = std::max(m_offen, Offen::Liste);
+        m_nachholen->start();
     }
     DBGridSpiele->setFocus(Qt::OtherFocusReason);
 }
@@ -986,11 +1056,7 @@ void TFormKorvatSpiel::SpielErgebnisseClick()
     // Games saved with the arrows count also when the dialog is then cancelled.
     if (ergebnis != mrOk && !gespeichert)
         return;
-    {
-        const Eingefroren eingefroren(DBGridSpiele);
-        ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
-        SucheSpiel(QStringLiteral("Spiel_Id"), spiel);
-    }
+    ListeNeu(QStringLiteral("Spiel_Id"), spiel);
     VeroeffentlicheLive();
 }
 
@@ -1008,8 +1074,7 @@ void TFormKorvatSpiel::SpielloeschenClick()
     q.IBQKartenLoeschen.exec();
     q.IBQErgebnisLoeschen.setParam(QStringLiteral("spiel"), spiel);
     q.IBQErgebnisLoeschen.exec();
-    ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
-    SucheSpiel(QStringLiteral("Spiel_Id"), spiel);
+    ListeNeu(QStringLiteral("Spiel_Id"), spiel);
     VeroeffentlicheLive();
 }
 
@@ -1050,11 +1115,7 @@ void TFormKorvatSpiel::SpielEinfuegClick()
         e.exec();
     };
     if (dialog->exec() == mrOk) {
-        {
-            const Eingefroren eingefroren(DBGridSpiele);
-            ZeigeSpielListe(wettbewerb);
-            SucheSpiel(QStringLiteral("Reihenfolge"), reihenfolge);
-        }
+        ListeNeu(QStringLiteral("Reihenfolge"), reihenfolge);
         SetzeMenu();
     }
 }
@@ -1095,11 +1156,8 @@ void TFormKorvatSpiel::SpielAendernClick()
         a.setParam(QStringLiteral("Spiel"), spiel);
         a.exec();
     };
-    if (dialog->exec() == mrOk) {
-        const Eingefroren eingefroren(DBGridSpiele);
-        ZeigeSpielListe(wettbewerb);
-        SucheSpiel(QStringLiteral("Spiel_Id"), spiel);
-    }
+    if (dialog->exec() == mrOk)
+        ListeNeu(QStringLiteral("Spiel_Id"), spiel);
 }
 
 void TFormKorvatSpiel::SpielLoeschClick()
@@ -1121,10 +1179,7 @@ void TFormKorvatSpiel::SpielLoeschClick()
         return;
     q.IBQSpielLoeschen.setParam(QStringLiteral("Spiel"), spiel);
     q.IBQSpielLoeschen.exec();
-    {
-        const Eingefroren eingefroren(DBGridSpiele);
-        ZeigeSpielListe(WettbewerbFeld(QStringLiteral("Id")));
-    }
+    ListeNeu();
     SetzeMenu();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -8,6 +9,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStandardItemModel;
+class QTimer;
 class TScrollDBGrid;
 namespace db { class Query; }
 
@@ -90,6 +92,14 @@ public:
     QString SpielFeld(const QString& Feld);
     QString WettbewerbFeld(const QString& Feld);
 
+    // Reads the game list again and selects the game whose Feld is Wert (none given: the first).
+    // When the database cannot be reached, the list stays as shown, that is said once, and it is
+    // read again by itself every few seconds (NachholIntervall) until the database answers.
+    void ListeNeu(const QString& Feld = {}, const QString& Wert = {});
+    static constexpr int NachholIntervall = 2500;
+    // The activation or the list is owed: the database could not be reached for it.
+    bool NachholenOffen() const { return m_offen != Offen::Nichts; }
+
 signals:
     // The program is to end now (a version check failed); the window has closed the connections
     // and hidden itself. The main routine ends the event loop on it.
@@ -137,7 +147,18 @@ private:
     void SkriptSpiel();
     QString ProgrammOrdner() const;
 
+    // What could not be read while the database was out of reach; the activation includes the list.
+    enum class Offen { Nichts, Liste, Aktivierung };
+    // Runs schritt; when it finds the database out of reach, was is owed and read again by itself
+    // (Nachholen), and the failure is said as every failure is.
+    void Nachholbar(Offen was, const std::function<void()>& schritt);
+    void Nachholen();
+    void LiesListe();
+
     std::unique_ptr<Abfragen> m_abfragen;
+    Offen m_offen = Offen::Nichts;
+    QTimer* m_nachholen = nullptr;
+    QString m_listeFeld, m_listeWert;   // the game to select when the list is read again
     bool m_beendet = false;
     bool m_aktivierungGeplant = false;
     bool m_aktivierungGelaufen = false;

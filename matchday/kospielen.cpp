@@ -481,8 +481,17 @@ void TFormSpielen::showEvent(QShowEvent* event)
     } catch (...) {
         // The window cannot play a game it could not load: report, give back what the loading
         // wrote into the game row, and close (which removes the display row and ends the game
-        // on the scoreboard).
-        KorvatApplication::showCurrentException();
+        // on the scoreboard). A database out of reach is said by the caller once the window has
+        // gone: a notice beside it would go with it.
+        try {
+            throw;
+        } catch (const db::Error& e) {
+            if (e.connectionLost())
+                m_nichtGeladen = e.message();
+        } catch (...) {
+        }
+        if (m_nichtGeladen.isEmpty())
+            KorvatApplication::showCurrentException();
         Behandle([this] { StelleSpielzeileWiederHer(); });
         QMetaObject::invokeMethod(this, [this] { done(mrCancel); }, Qt::QueuedConnection);
     }

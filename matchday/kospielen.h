@@ -251,6 +251,9 @@ public:
     static constexpr int kKeineAntwortMs = 1000;
     // Writes handed over whose answer has not been handled yet.
     bool Unterwegs() const { return !m_laufend.empty(); }
+    // Why the window did not load its game when the database could not be reached as it opened
+    // (the database layer's words); empty when it loaded it, or failed otherwise (said then).
+    QString NichtGeladen() const { return m_nichtGeladen; }
 
 public slots:
     void done(int r) override;
@@ -375,6 +378,7 @@ private:
 
     bool m_aktiviert = false;
     bool m_spielGeladen = false;    // the activation ran to its end: the window plays the game
+    QString m_nichtGeladen;
     bool m_gespieltBeimZeigen = false;
     QString m_gespieltAlt;
     QString m_spielendeAlt;

@@ -63,6 +63,7 @@ int main(int argc, char* argv[])
     hauptfenster->ZeigeMaximiert();
 
     const int code = app.exec();
+    EndeBegonnen();
     delete hauptfenster;
     delete DMKorvatSpiel;
     schreibeMeldungen();

@@ -92,6 +92,20 @@ private slots:
         QCOMPARE(count(t->db()), QStringLiteral("2"));
     }
 
+    // A read that meets the loss keeps the rows it read before: a window's list stays usable.
+    void failedReadKeepsTheRowsBefore()
+    {
+        db::Query q(t->db(), "select id from probe");
+        q.open();
+        lose("attachment killed");
+        QVERIFY_THROWS_EXCEPTION(db::Error, q.open());
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.text("id"), QStringLiteral("1"));
+        insert(t->db(), 2);
+        q.open();
+        QCOMPARE(q.recordCount(), 2);
+    }
+
     // A sequence in one transaction that meets the loss leaves nothing; the transaction object
     // works again on the new connection.
     void sharedTransactionIsAbandoned()
