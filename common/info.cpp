@@ -100,7 +100,8 @@ void AktivierungAusfuehren(const std::function<void()>& schritte, QString& lastF
         try {
             throw;
         } catch (const db::Error& f) {
-            meldung = f.message();
+            // A server that says nothing gives only the cause; the notice says what it means.
+            meldung = f.noAnswer() ? QStringLiteral("Die Datenbank antwortet nicht (%1)").arg(f.message()) : f.message();
         } catch (const std::exception& f) {
             meldung = QString::fromUtf8(f.what());
         } catch (...) {

@@ -184,6 +184,57 @@ private slots:
         QCOMPARE(toreNachher, toreVorher);
         QVERIFY(dialogseam::shown().isEmpty());
     }
+
+    // Tavlux started as the matchday program starts it (without arguments) while the server says
+    // nothing: the launcher is never held longer than about a second, says once that the database
+    // does not answer, and opens the board by itself once the server runs on.
+    void launcherStartedWhileTheServerHangs()
+    {
+        Umgebung u;
+        tavluxtest::spielAufDemFeld(u, false);
+        u.dm.IBDBKorvat.close();   // the launcher opens it at its activation
+        std::unique_ptr<TFormTavlux> launcher;
+        bool brettWaehrendDesHalts = false;
+        QString tore;
+        QElapsedTimer seit;
+        QTimer treiber;
+        treiber.setInterval(20);
+        connect(&treiber, &QTimer::timeout, this, [&] {
+            TFormKorvatSpiel* b = FormKorvatSpiel;
+            if (!b || !b->isVisible() || !b->aktiv() || !tore.isEmpty())
+                return;
+            tore = b->LToreLinks->caption();
+            launcher->hide();   // ends the cycle of boards
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        qint64 gehalten = -1;
+        {
+            AngehaltenerServer halt(kHalt + 30000);
+            QVERIFY(halt.angehalten() > 0);
+            Takt takt;
+            seit.start();
+            launcher = std::make_unique<TFormTavlux>(QStringList{});
+            launcher->show();
+            while (seit.elapsed() < kHalt) {
+                QTest::qWait(50);
+                brettWaehrendDesHalts = brettWaehrendDesHalts || FormKorvatSpiel;
+            }
+            gehalten = takt.laengste();
+            QVERIFY(launcher->getrennt());
+            QVERIFY(!halt.vomWaechter());
+        }
+        QVERIFY2(gehalten < 1500, qPrintable(QStringLiteral("held for %1 ms").arg(gehalten)));
+        QVERIFY(!brettWaehrendDesHalts);
+        const QList<dialogseam::Shown> gesagt = dialogseam::shown();
+        QCOMPARE(gesagt.size(), 1);
+        QCOMPARE(gesagt[0].text, QStringLiteral("Die Datenbank antwortet nicht (keine Antwort seit einer Sekunde)"));
+        seit.restart();
+        treiber.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!tore.isEmpty() && !FormKorvatSpiel, 15000);
+        QVERIFY2(seit.elapsed() < 2 * TFormKorvatSpiel::WiederholungsIntervall + 3000, qPrintable(QString::number(seit.elapsed())));
+        QCOMPARE(tore, QStringLiteral("1"));
+        QCOMPARE(dialogseam::shown().size(), 1);
+    }
 };
 
 TAVLUX_TEST_MAIN(TestTavluxHang)
