@@ -11,7 +11,6 @@
 #include <cstdio>
 
 using namespace austauschtest;
-using platform::xml::addElement;
 
 namespace {
 
@@ -21,89 +20,6 @@ int alleZeilen(db::Database& d)
     for (int z : zeilen(d))
         n += z;
     return n;
-}
-
-void ort(xmlNodePtr parent, const QString& halle)
-{
-    xmlNodePtr o = addElement(parent, "Austragungsort");
-    addElement(o, "Hallenname", halle);
-    addElement(o, "Strasse", "Am Sportpark 1");
-    addElement(o, "PLZ", "09111");
-    addElement(o, "Ort", "Chemnitz");
-    addElement(o, "TelNr", "");
-    addElement(o, "Verein", "RSV Chemnitz");
-}
-
-void kommissaer(xmlNodePtr parent, const QString& nach, const QString& vor, const QString& rolle)
-{
-    xmlNodePtr k = addElement(parent, "Kommissaer");
-    addElement(k, "Nachname", nach);
-    addElement(k, "Vorname", vor);
-    addElement(k, "Eingesetzt", rolle);
-}
-
-// A league file of its own making: every team meets every other once on one matchday.
-QByteArray grosseLiga(int teams, int spieler)
-{
-    platform::xml::Document doc;
-    xmlNodePtr root = doc.setRoot("KorvatWettbewerb");
-    addElement(root, "Hauptversion", "1");
-    addElement(root, "Nebenversion", "2");
-    addElement(root, "DatumZeit", "2025-03-01T12:00:00.000Z");
-    xmlNodePtr daten = addElement(root, "Wettbewerbsdaten");
-    for (auto [e, v] : {std::pair{"Wettbewerbsname", "Bundesliga"}, {"DateinameLive", ""}, {"Code", "BL"}, {"Datum", "2025-03-08"},
-                        {"Beginn", "09:00"}, {"Veranstalter", "Bund"}, {"Ausrichter", "RSV Chemnitz"}, {"Spielklasse", "Elite Männer"},
-                        {"Art", "Liga"}, {"Bemerkungen", ""}, {"Verantwortlicher", ""}})
-        addElement(daten, e, QString::fromUtf8(v));
-    ort(daten, "Sportpark Chemnitz");
-    xmlNodePtr ms = addElement(root, "Mannschaften");
-    for (int t = 1; t <= teams; ++t) {
-        xmlNodePtr m = addElement(ms, "Mannschaft");
-        addElement(m, "Mannschaftsname", QStringLiteral("Mannschaft %1").arg(t));
-        addElement(m, "Verein", QStringLiteral("RV Verein %1").arg(t));
-        addElement(m, "LV", "");
-        addElement(m, "Gesetzt", QString::number(t));
-        addElement(m, "Ausserkonkurrenz", "0");
-        addElement(m, "Spielt", "0");
-        for (int p = 1; p <= spieler; ++p) {
-            xmlNodePtr s = addElement(m, "Sportler");
-            addElement(s, "Nachname", QStringLiteral("Spieler%1").arg(p));
-            addElement(s, "Vorname", QStringLiteral("Mannschaft%1").arg(t));
-            for (const char* e : {"Gebdat", "Strasse", "PLZ", "LKZ", "Ort", "Telefon", "Fax", "Mobil", "EMail", "KRLizenz"})
-                addElement(s, e, "");
-            addElement(s, "UCI-Id", QString::number(10000000 + t * 100 + p));
-            for (auto [e, v] : {std::pair{"IstKampfrichter", "0"}, {"IstSportler", "1"}, {"Art", ""}, {"IstVereinsAdresse", "0"},
-                                {"IstStaffelleiter", "0"}, {"WQVLizenz", ""}})
-                addElement(s, e, v);
-        }
-    }
-    xmlNodePtr sp = addElement(root, "Spiele");
-    int nr = 0;
-    for (int a = 1; a <= teams; ++a)
-        for (int b = a + 1; b <= teams; ++b) {
-            xmlNodePtr s = addElement(sp, "Spiel");
-            addElement(s, "Spielname", "");
-            addElement(s, "Reihenfolge", QString::number(++nr));
-            addElement(s, "Mannschaft1", QStringLiteral("Mannschaft %1").arg(a));
-            addElement(s, "Mannschaft2", QStringLiteral("Mannschaft %1").arg(b));
-            for (auto [e, v] : {std::pair{"Tore1", ""}, {"Tore2", ""}, {"Gespielt", "N"}, {"Art", ""}, {"Spieltag", "1"},
-                                {"Spielort", "1"}, {"Nichtanwesend1", "0"}, {"Nichtanwesend2", "0"}})
-                addElement(s, e, v);
-        }
-    xmlNodePtr ks = addElement(root, "Kommissaere");
-    kommissaer(ks, "Hartmann", "Gerd", "Hauptschiedsrichter");
-    kommissaer(ks, "Nötzold", "Klaus", "Schiedsrichter");
-    xmlNodePtr tage = addElement(root, "Spieltage");
-    xmlNodePtr t = addElement(tage, "Spieltag");
-    addElement(t, "Tag", "1");
-    addElement(t, "Ort", "1");
-    addElement(t, "Datum", "2025-03-08");
-    ort(t, "Sportpark Chemnitz");
-    for (const char* e : {"Beginn", "Gruppe1", "Gruppe2", "Token", "Verantwortlich", "Bemerkungen"})
-        addElement(t, e, "");
-    kommissaer(t, "Scheibner", "Ines", "Hauptschiedsrichter");
-    kommissaer(t, "Roßberg", "Dieter", "Schiedsrichter");
-    return doc.toUtf8();
 }
 
 struct Messung {
