@@ -573,6 +573,9 @@ void TFormSpielen::StelleSpielzeileWiederHer()
 {
     if (!m_blitzGeschrieben)
         return;
+    // The window closes whatever this write meets: it is the game's last, and nothing owed
+    // follows it until the closing drops it all.
+    m_beendet = true;
     Gib([f = ZeileWieGezeigt(m_gespieltAlt, m_gespieltNull)](db::Database& d) { f(d); }, [](const db::Error* e) {
         if (e)
             throw *e;
@@ -706,8 +709,9 @@ void TFormSpielen::Programmende()
     // The clock stops where it stands; nothing more of the game is written but its end.
     if (Timer)
         Timer->SetEnabled(false);
-    // A window that could not load its game has given its row back already.
-    if (m_spielGeladen) {
+    // A window that could not load its game has given its row back already; OK or Abbrechen that
+    // waits for its write has handed over the game's last write, which nothing may follow.
+    if (m_spielGeladen && !m_beendet) {
         auto zeile = m_gespieltBeimZeigen ? ZeileWieGezeigt(QStringLiteral("J"), false)
                                           : ZeileWieGezeigt(QStringLiteral("N"), false, true);
         Gib([zeile](db::Database& d) { zeile(d); }, [](const db::Error* e) {
