@@ -193,8 +193,10 @@ public:
 
     // Live publication.
     void SetzeBlitzdaten(bool Aktuell);
-    // Fehler, when given, takes a failure to build the live XML; else it is thrown to the caller,
-    // who then waits a moment for it.
+    // The live XML is built by the writer and goes to the data module's publisher once built, also
+    // when the window is gone by then. Fehler, when given, takes a failure to build it, whenever
+    // it comes (it must not need the window); else it is thrown to the caller, who then waits a
+    // moment for it.
     void XMLLiveStandard(std::function<void(const db::Error*)> Fehler = {});
 
     // Dialogs of the cards, the goal protocol, the shoot-out and the referees.
@@ -373,7 +375,9 @@ private:
     // SPIELENDE1) are tried, and what they cannot do while the database is out of reach goes with
     // the next game's opening (which rewrites the court's row and signals the scoreboard) and the
     // next publication (which sends the complete state). Gespeichert says what is stored already;
-    // with Melden false failures go to the error output instead of a box.
+    // with Melden false failures go to the error output instead of a box. The publication goes out
+    // once built, also after the window is gone; a failure to build it that comes after the window
+    // stopped waiting is said alone, as a notice.
     void Abschliessen(const QString& Gespeichert, bool Veroeffentlichen, bool Melden = true);
     static void Melde(const QString& Text, bool Box);
     // Goals of a side as stored: empty, "*" (team did not appear) and a count below zero read as 0.
