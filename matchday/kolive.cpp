@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace kolive {
 
@@ -180,7 +181,103 @@ struct Veroeffentlicher::Versand {
     }
 };
 
-Veroeffentlicher::Veroeffentlicher(QObject* parent) : QObject(parent) {}
+// Where the building threads hand their outcome over: to the publisher while it has not ended.
+struct Bestellung::Briefkasten {
+    std::mutex mutex;
+    Veroeffentlicher* an = nullptr;
+};
+
+void Bestellung::Bauen(const std::function<QByteArray()>& Bauen)
+{
+    std::exception_ptr geworfen;
+    try {
+        m_xml = Bauen();
+    } catch (const db::Error& e) {
+        m_fehler = e;
+        geworfen = std::current_exception();
+    } catch (const std::exception& e) {
+        m_fehler = db::Error(QString::fromUtf8(e.what()));
+        geworfen = std::current_exception();
+    }
+    {
+        // Under the lock: the publisher cannot end while the hand-over is posted to it.
+        std::lock_guard lock(m_kasten->mutex);
+        if (m_kasten->an)
+            QMetaObject::invokeMethod(
+                m_kasten->an, [selbst = shared_from_this()] { selbst->Zugestellt(); }, Qt::QueuedConnection);
+    }
+    if (geworfen)
+        std::rethrow_exception(geworfen);
+}
+
+void Bestellung::Angekommen()
+{
+    if (std::exchange(m_angekommen, true))
+        return;
+    if (m_an && !m_an->m_beendet)
+        --m_an->m_bestellt;
+}
+
+void Bestellung::Senden()
+{
+    if (m_an)
+        m_an->SchreibeAPI(m_link, m_xml, m_internetOK, m_besitzer);
+}
+
+void Bestellung::Zugestellt()
+{
+    Angekommen();
+    if (m_erledigt)
+        return;
+    if (!m_fehler) {
+        m_erledigt = true;
+        Senden();
+    } else if (m_nichtGebaut) {
+        m_erledigt = true;
+        m_nichtGebaut(*m_fehler);
+    }
+    // Otherwise the failure is for the one who waits for the build.
+}
+
+const db::Error* Bestellung::Abholen()
+{
+    Angekommen();
+    if (std::exchange(m_erledigt, true))
+        return nullptr;
+    if (!m_fehler) {
+        Senden();
+        return nullptr;
+    }
+    if (m_nichtGebaut) {
+        m_nichtGebaut(*m_fehler);
+        return nullptr;
+    }
+    return &*m_fehler;
+}
+
+Veroeffentlicher::Veroeffentlicher(QObject* parent)
+    : QObject(parent), m_briefkasten(std::make_shared<Bestellung::Briefkasten>())
+{
+    m_briefkasten->an = this;
+}
+
+std::shared_ptr<Bestellung> Veroeffentlicher::Bestellen(const QString& Link, const std::function<bool()>& internetOK,
+                                                        QWidget* owner, std::function<void(const db::Error&)> NichtGebaut)
+{
+    std::shared_ptr<Bestellung> b(new Bestellung);
+    b->m_link = Link;
+    b->m_internetOK = internetOK;
+    b->m_besitzer = owner;
+    b->m_nichtGebaut = std::move(NichtGebaut);
+    b->m_kasten = m_briefkasten;
+    if (m_beendet) {
+        b->m_angekommen = b->m_erledigt = true;   // nothing goes out any more
+    } else {
+        b->m_an = this;
+        ++m_bestellt;
+    }
+    return b;
+}
 
 Veroeffentlicher::~Veroeffentlicher() { Beenden(kAbschlussMs); }
 
@@ -215,6 +312,12 @@ void Veroeffentlicher::SchreibeAPI(const QString& Link, const QByteArray& Xml, c
 
 void Veroeffentlicher::Beenden(int ms)
 {
+    {
+        // A build that comes back from now on is not handed over.
+        std::lock_guard lock(m_briefkasten->mutex);
+        m_briefkasten->an = nullptr;
+    }
+    m_bestellt = 0;
     if (m_versand && m_versand->thread.joinable()) {
         {
             std::unique_lock lock(m_versand->mutex);
@@ -243,7 +346,7 @@ void Veroeffentlicher::Behandle(quint64 nummer, Ergebnis ergebnis, int status)
     if (m_beendet)
         return;
     m_erledigt = nummer;
-    if (!Beschaeftigt())
+    if (!Sendet())
         ZeigerEnde();   // before any message: the normal pointer is back when it shows
     if (ergebnis == Ergebnis::Angenommen) {
         m_gemeldet = false;

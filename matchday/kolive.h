@@ -1,4 +1,5 @@
 #pragma once
+#include "db/error.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -6,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 namespace db { class Database; }
@@ -59,6 +61,45 @@ enum class Ergebnis {
 // Most bytes of the service's answer that are read: only its status counts.
 constexpr qint64 kMaxAntwortBytes = 64 * 1024;
 
+class Veroeffentlicher;
+
+// A publication whose live XML another thread builds (the match window's writer, after the writes
+// the XML has to show). Ordered on the publisher's thread (Veroeffentlicher::Bestellen), it goes
+// out once built, however long that takes, also when the one who ordered it is gone by then; it
+// is dropped only when the publisher has ended meanwhile.
+class Bestellung : public std::enable_shared_from_this<Bestellung> {
+public:
+    // On the building thread, once: runs Bauen and hands its XML, or what it threw, to the
+    // publisher's thread, where it goes out (or its failure to NichtGebaut) as soon as that thread
+    // runs again; what Bauen threw is thrown on.
+    void Bauen(const std::function<QByteArray()>& Bauen);
+    // On the publisher's thread, by the one who waited for the build, once it has run: the XML goes
+    // out now unless it went already. The error that stopped the build is returned when it is the
+    // caller's to handle (no NichtGebaut was given); else nullptr.
+    const db::Error* Abholen();
+
+private:
+    friend class Veroeffentlicher;
+    struct Briefkasten;
+    Bestellung() = default;
+    void Zugestellt();
+    void Angekommen();
+    void Senden();
+
+    // The publisher's thread alone uses these.
+    QPointer<Veroeffentlicher> m_an;
+    QString m_link;
+    std::function<bool()> m_internetOK;
+    QPointer<QWidget> m_besitzer;
+    std::function<void(const db::Error&)> m_nichtGebaut;
+    bool m_angekommen = false;   // the build's outcome reached the publisher's thread
+    bool m_erledigt = false;     // the XML went out, or its failure was handed on
+    // Written by the building thread before its hand-over, read here only after it.
+    QByteArray m_xml;
+    std::optional<db::Error> m_fehler;
+    std::shared_ptr<Briefkasten> m_kasten;
+};
+
 // Sends the live XML beside the user interface, which never waits for the live result service.
 // A publication handed over is sent by one thread of its own: first the connectivity check, then
 // the POST. One request is under way at a time; a publication handed over meanwhile waits, and a
@@ -85,8 +126,16 @@ public:
     void SchreibeAPI(const QString& Link, const QByteArray& Xml, const std::function<bool()>& internetOK,
                      QWidget* owner = nullptr);
 
-    // A publication was handed over whose outcome has not been handled yet.
-    bool Beschaeftigt() const { return m_erledigt != m_letzte; }
+    // A publication whose XML another thread builds (see Bestellung), for `Link`, with messages
+    // over `owner` as SchreibeAPI shows them. The build's failure goes to NichtGebaut on this
+    // thread when given (it must not need the one who ordered it, who may be gone by then);
+    // else it is left to the one who waits for the build (Bestellung::Abholen).
+    std::shared_ptr<Bestellung> Bestellen(const QString& Link, const std::function<bool()>& internetOK,
+                                          QWidget* owner = nullptr,
+                                          std::function<void(const db::Error&)> NichtGebaut = {});
+
+    // A publication was ordered or handed over whose outcome has not been handled yet.
+    bool Beschaeftigt() const { return Sendet() || m_bestellt > 0; }
 
     // A new game is played: a failure is news again, also when the last one was said already.
     void NeuesSpiel() { m_gemeldet = false; }
@@ -100,11 +149,15 @@ signals:
     void Beantwortet(kolive::Ergebnis ergebnis);
 
 private:
+    friend class Bestellung;
     struct Versand;
     void Behandle(quint64 nummer, Ergebnis ergebnis, int status);
     void ZeigerEnde();
+    bool Sendet() const { return m_erledigt != m_letzte; }
 
     std::unique_ptr<Versand> m_versand;   // the sending thread, started with the first publication
+    std::shared_ptr<Bestellung::Briefkasten> m_briefkasten;   // where the building threads hand over
+    int m_bestellt = 0;       // orders whose build has not come back yet
     quint64 m_letzte = 0;     // number of the publication handed over last
     quint64 m_erledigt = 0;   // number of the last one whose outcome was handled
     QPointer<QWidget> m_besitzer;

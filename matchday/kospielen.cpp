@@ -12,6 +12,7 @@
 #include "matchday/kospielleiter.h"
 #include "matchday/koviermeter.h"
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -582,6 +583,9 @@ void TFormSpielen::StelleSpielzeileWiederHer()
 {
     if (!m_blitzGeschrieben)
         return;
+    // The window closes whatever this write meets: it is the game's last, and nothing owed
+    // follows it until the closing drops it all.
+    m_beendet = true;
     Gib([f = ZeileWieGezeigt(m_gespieltAlt, m_gespieltNull)](db::Database& d) { f(d); }, [](const db::Error* e) {
         if (e)
             throw *e;
@@ -663,41 +667,53 @@ void TFormSpielen::Abschliessen(const QString& Gespeichert, bool Veroeffentliche
     m_offen = 0;
     // Each step is tried, also after one that found the database out of reach; what that left
     // undone is said once. A step not back in a moment is not waited for: what it does not do
-    // stays as after an outage (the court's row until the next game is opened).
+    // stays as after an outage (the court's row until the next game is opened). The live
+    // publication goes out once built, also after the window is gone, so its step is said when it
+    // comes back after that: alone, as a notice, since another game may be played by then.
     struct Bericht {
         QString ausfall;
         QStringList offen;
+        bool gesagt = false;
     };
     auto bericht = std::make_shared<Bericht>();
-    auto schritt = [bericht, Gespeichert, Melden](const QString& was) {
-        return [bericht, Gespeichert, Melden, was](const db::Error* e) {
+    auto sage = [Gespeichert](const QStringList& offen, const QString& ausfall) {
+        const QString folgt = offen.size() > 1 ? QStringLiteral("Anzeige und Live-Upload folgen")
+                              : offen[0] == QLatin1String("Anzeige") ? QStringLiteral("Die Anzeige folgt")
+                                                                     : QStringLiteral("Der Live-Upload folgt");
+        return QStringLiteral("%1 Die Datenbank antwortet nicht (%2). %3 mit dem nächsten Spiel")
+            .arg(Gespeichert, ausfall, folgt);
+    };
+    auto schritt = [bericht, Gespeichert, Melden, sage](const QString& was, bool spaeter) {
+        return [bericht, Gespeichert, Melden, sage, was, spaeter](const db::Error* e) {
             if (!e)
                 return;
-            if (e->connectionLost() && !Gespeichert.isEmpty()) {
+            const bool ausfall = e->connectionLost() && !Gespeichert.isEmpty();
+            if (bericht->gesagt && spaeter) {
+                const QString text = ausfall ? sage({was}, e->message()) : e->message();
+                if (Melden)
+                    ZeigeHinweis(QApplication::activeWindow(), HinweisArt::Fehler, QString(), text);
+                else
+                    Melde(text, false);
+            } else if (!ausfall) {
+                Melde(e->message(), Melden);
+            } else if (!bericht->gesagt) {
                 if (bericht->ausfall.isEmpty())
                     bericht->ausfall = e->message();
                 bericht->offen << was;
-            } else {
-                Melde(e->message(), Melden);
             }
         };
     };
     try {
         if (Veroeffentlichen)
-            XMLLiveStandard(schritt(QStringLiteral("Live-Upload")));
-        FormClose(schritt(QStringLiteral("Anzeige")));
+            XMLLiveStandard(schritt(QStringLiteral("Live-Upload"), true));
+        FormClose(schritt(QStringLiteral("Anzeige"), false));
     } catch (const std::exception& e) {
         Melde(QString::fromUtf8(e.what()), Melden);
     }
-    if (!Abwarten() || bericht->ausfall.isEmpty())
-        return;
-    const QStringList& offen = bericht->offen;
-    const QString folgt = offen.size() > 1 ? QStringLiteral("Anzeige und Live-Upload folgen")
-                          : offen[0] == QLatin1String("Anzeige") ? QStringLiteral("Die Anzeige folgt")
-                                                                 : QStringLiteral("Der Live-Upload folgt");
-    Melde(QStringLiteral("%1 Die Datenbank antwortet nicht (%2). %3 mit dem nächsten Spiel")
-              .arg(Gespeichert, bericht->ausfall, folgt),
-          Melden);
+    Abwarten();
+    bericht->gesagt = true;
+    if (!bericht->ausfall.isEmpty())
+        Melde(sage(bericht->offen, bericht->ausfall), Melden);
 }
 
 void TFormSpielen::Melde(const QString& Text, bool Box)
@@ -715,8 +731,9 @@ void TFormSpielen::Programmende()
     // The clock stops where it stands; nothing more of the game is written but its end.
     if (Timer)
         Timer->SetEnabled(false);
-    // A window that could not load its game has given its row back already.
-    if (m_spielGeladen) {
+    // A window that could not load its game has given its row back already; OK or Abbrechen that
+    // waits for its write has handed over the game's last write, which nothing may follow.
+    if (m_spielGeladen && !m_beendet) {
         auto zeile = m_gespieltBeimZeigen ? ZeileWieGezeigt(QStringLiteral("J"), false)
                                           : ZeileWieGezeigt(QStringLiteral("N"), false, true);
         Gib([zeile](db::Database& d) { zeile(d); }, [](const db::Error* e) {
@@ -757,18 +774,21 @@ void TFormSpielen::XMLLiveStandard(std::function<void(const db::Error*)> Fehler)
         einstellung.first();
         link = einstellung.text(QStringLiteral("apilink"));
     }
-    // Built by the writer after what it writes before, so it holds the newest stored state, and
-    // handed to the publisher once it is back.
-    auto xml = std::make_shared<QByteArray>();
-    Gib([xml, wettbew = Wettbew, modus = LiveUpload()](db::Database& d) { *xml = kolive::BaueLiveXML(d, wettbew, modus); },
-        [this, xml, link, Fehler](const db::Error* e) {
-            if (e) {
-                if (!Fehler)
-                    throw *e;
-                Fehler(e);
-                return;
-            }
-            DMKorvatSpiel->Liveversand.SchreibeAPI(link, *xml, DMKorvatSpiel->InternetPruefung(), MeldungsBesitzer());
+    // Built by the writer after what it writes before, so it holds the newest stored state. It
+    // goes to the publisher when the answer is handled here, or, should the window not wait for it
+    // any more (closed, gone), as soon as the writer has built it.
+    std::function<void(const db::Error&)> nichtGebaut;
+    if (Fehler)
+        nichtGebaut = [Fehler](const db::Error& e) { Fehler(&e); };
+    const auto bestellung = DMKorvatSpiel->Liveversand.Bestellen(link, DMKorvatSpiel->InternetPruefung(),
+                                                                 MeldungsBesitzer(), std::move(nichtGebaut));
+    Gib(
+        [bestellung, wettbew = Wettbew, modus = LiveUpload()](db::Database& d) {
+            bestellung->Bauen([&] { return kolive::BaueLiveXML(d, wettbew, modus); });
+        },
+        [bestellung](const db::Error*) {
+            if (const db::Error* e = bestellung->Abholen())
+                throw *e;
         });
     if (!Fehler)
         Abwarten();

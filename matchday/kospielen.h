@@ -47,7 +47,8 @@ protected:
 // back within kKeineAntwortMs counts as the database not answering. Commands that must be stored
 // to take effect (OK, Abbrechen, halves, overtime, side change) say that they did not when the
 // database is found out of reach at once, and can be repeated; OK and Abbrechen that wait on a
-// database that does not answer say so and close the window once their write is done.
+// database that does not answer say so and close the window once their write is done. Their
+// write is the window's last: nothing it owed is written after it.
 //
 // Created but never shown, with only Wettbew set, it serves XMLLiveStandard alone.
 class TFormSpielen : public QDialog, public TSpielenSchnittstelle {
@@ -192,8 +193,10 @@ public:
 
     // Live publication.
     void SetzeBlitzdaten(bool Aktuell);
-    // Fehler, when given, takes a failure to build the live XML; else it is thrown to the caller,
-    // who then waits a moment for it.
+    // The live XML is built by the writer and goes to the data module's publisher once built, also
+    // when the window is gone by then. Fehler, when given, takes a failure to build it, whenever
+    // it comes (it must not need the window); else it is thrown to the caller, who then waits a
+    // moment for it.
     void XMLLiveStandard(std::function<void(const db::Error*)> Fehler = {});
 
     // Dialogs of the cards, the goal protocol, the shoot-out and the referees.
@@ -319,6 +322,16 @@ private:
     void SchreibeOffenes(unsigned Teile);
     void SendeZustand();
     void ZustandZurueck(const Zustand& z, const db::Error* e);
+    // On the writer's thread: the parts of z, each marked once written; the first that fails ends
+    // it with everything after it.
+    static void SchreibeZustand(db::Database& d, Zustand& z);
+    // The window's last write (OK's result, Abbrechen's restore): from here until it is back
+    // nothing owed is written (m_beendet). What is owed goes into it, before Schreiben, as far as
+    // Mit says, as the window stands now; a value the database refuses there does not stop it.
+    // Fertig runs with its outcome and the rows Schreiben changed. Until the game is over, what
+    // was owed is owed again.
+    void LetzterAuftrag(unsigned Mit, std::function<int(db::Database&)> Schreiben,
+                        std::function<void(const db::Error*, int)> Fertig);
     // Hands Schreiben to the writer; Fertig runs on this thread with its outcome (nullptr: done),
     // in the order handed over, when Abwarten or the window's poll finds it back.
     void Gib(std::function<void(db::Database&)> Schreiben, std::function<void(const db::Error*)> Fertig);
@@ -335,10 +348,11 @@ private:
     // A command that changes the course of the game: Aendern changes the window, Teile are its
     // writes. When they fail at once, the window is taken back and the command can be repeated.
     bool Verlauf(const QString& Was, unsigned Teile, const std::function<void()>& Aendern);
-    // OK and Abbrechen: Schreiben ends the game in the database; Gespeichert and Nicht say that it
-    // did or did not (the database out of reach); Danach runs once it is stored, with the rows it
-    // changed, before the window closes with Ergebnis. Nothing changes the window meanwhile.
-    void Beende(std::function<int(db::Database&)> Schreiben, const QString& Nicht,
+    // OK and Abbrechen: Schreiben ends the game in the database, as the window's last write with
+    // Mit of what is owed (LetzterAuftrag); Nicht says that it did not (the database out of reach);
+    // Danach runs once it is stored, with the rows it changed, and closes the window (false: it
+    // stays open). Nothing changes the window meanwhile.
+    void Beende(unsigned Mit, std::function<int(db::Database&)> Schreiben, const QString& Nicht,
                 std::function<bool(int)> Danach);
     void LadeSpielendeTon();
     void LautstaerkeSchritt();
@@ -364,7 +378,9 @@ private:
     // SPIELENDE1) are tried, and what they cannot do while the database is out of reach goes with
     // the next game's opening (which rewrites the court's row and signals the scoreboard) and the
     // next publication (which sends the complete state). Gespeichert says what is stored already;
-    // with Melden false failures go to the error output instead of a box.
+    // with Melden false failures go to the error output instead of a box. The publication goes out
+    // once built, also after the window is gone; a failure to build it that comes after the window
+    // stopped waiting is said alone, as a notice.
     void Abschliessen(const QString& Gespeichert, bool Veroeffentlichen, bool Melden = true);
     static void Melde(const QString& Text, bool Box);
     // Goals of a side as stored: empty, "*" (team did not appear) and a count below zero read as 0.
@@ -408,7 +424,9 @@ private:
     QTimer* TimerAntwort = nullptr;   // looks for answers while writes are under way
     unsigned m_unterwegs = 0;         // Teil flags of the state write under way
     bool m_zustandUnterwegs = false;
-    bool m_beendet = false;           // OK or Abbrechen waits for its write: nothing changes the game
+    // The window's last write is under way (OK, Abbrechen, the row given back after a failed
+    // opening): nothing changes the game, nothing owed is written.
+    bool m_beendet = false;
     QPointer<QWidget> m_wartetHinweis;
 };
 

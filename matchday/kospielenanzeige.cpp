@@ -52,6 +52,7 @@ struct TFormSpielen::Zustand {
     kolive::Blitzdaten blitz;
     unsigned geschrieben = 0;   // set on the writer's thread; read here once the job is back
     unsigned fehlerTeil = 0;
+    std::optional<db::Error> abgelehnt;   // the database refused fehlerTeil in the last write
 };
 
 void TFormSpielen::SetzeAnzeigeKomplett(bool AnzeigeEvent)
@@ -186,69 +187,70 @@ void TFormSpielen::SendeZustand()
     m_unterwegs = m_offen;
     m_offen = 0;
     m_zustandUnterwegs = true;
-    // On the writer's thread, with copies only. Each part is marked once it is written; the first
-    // that fails ends the job with everything after it.
-    auto schreiben = [z](db::Database& d) {
-        auto teil = [&z](Teil t, const std::function<void()>& f) {
-            if (!(z->teile & t) || (z->geschrieben & t))
-                return;
-            z->fehlerTeil = t;
-            f();
-            z->geschrieben |= t;
-        };
-        teil(TeilTore, [&] {
-            db::Query q(d, "update spiele set tore1 = :Tore1, tore2 = :Tore2 where spiel_id = :Spiel");
-            Setze(q, {{QStringLiteral("Tore1"), z->tore1}, {QStringLiteral("Tore2"), z->tore2}, {QStringLiteral("Spiel"), z->spiel}});
-            q.exec();
-        });
-        teil(TeilHalbzeit, [&] {
-            db::Query q(d, "update spiele set halbzeittore1 = :Tore1, halbzeittore2 = :Tore2 where spiel_id = :Spiel");
-            Setze(q, {{QStringLiteral("Tore1"), z->halbzeitTore1},
-                      {QStringLiteral("Tore2"), z->halbzeitTore2},
-                      {QStringLiteral("Spiel"), z->spiel}});
-            q.exec();
-        });
-        // A rewritten row and its TOR1 go in one commit: the scoreboard is told exactly when the
-        // row is there, and a goal waits for one commit instead of two. Delete and insert in one
-        // transaction, so the court is never left without its row.
-        teil(TeilAnzeige, [&] {
-            const bool mitTor1 = z->signale && (z->teile & TeilTor1);
-            db::Transaction t(d);
-            db::Query loeschen(t, "delete from anzeigetore where flaeche = :Flaeche");
-            loeschen.setParam(QStringLiteral("Flaeche"), z->zeile.front().second.value_or(QString()));
-            loeschen.exec();
-            db::Query einfuegen(
-                t, "insert into anzeigetore (flaeche, namelanglinks, namelangrechts, namekurzlinks, namekurzrechts, "
-                   "torelinks, torerechts, minuten, sekunden, halbzeit, mannschaftlinks, mannschaftrechts, ausblenden, "
-                   "spielname, spiel_id, uhrlaeuft, uhrstart, uhrdauer) "
-                   "values (:Flaeche, :NLLinks, :NLRechts, :NKLinks, :NKRechts, :ToreLinks, :Torerechts, :Minuten, "
-                   ":Sekunden, :Halbzeit, :Mannschaftlinks, :Mannschaftrechts, :Ausblenden, :Spielname, :Spiel_Id, "
-                   ":UhrLaeuft, :UhrStart, :UhrDauer)");
-            Setze(einfuegen, z->zeile);
-            einfuegen.exec();
-            if (mitTor1) {
-                db::Query tor1(t, "execute procedure TOR1");
-                tor1.exec();
-            }
-            t.commit();
-            if (mitTor1) {
-                z->geschrieben |= TeilTor1;
-                if (NachSignal)
-                    NachSignal();
-            }
-        });
-        auto signal = [&](Teil t, const char* prozedur) {
-            teil(t, [&] {
-                if (z->signale)
-                    Signalisiere(d, prozedur);
-            });
-        };
-        signal(TeilTor1, "TOR1");
-        signal(TeilSpielstart, "SPIELSTART1");
-        signal(TeilUhr, z->uhrLaeuft ? "STARTZEIT1" : "STOPZEIT1");
-        teil(TeilBlitz, [&] { kolive::SetzeBlitzdaten(d, z->blitz); });
+    // On the writer's thread, with copies only.
+    Gib([z](db::Database& d) { SchreibeZustand(d, *z); }, [this, z](const db::Error* e) { ZustandZurueck(*z, e); });
+}
+
+void TFormSpielen::SchreibeZustand(db::Database& d, Zustand& z)
+{
+    auto teil = [&z](Teil t, const std::function<void()>& f) {
+        if (!(z.teile & t) || (z.geschrieben & t))
+            return;
+        z.fehlerTeil = t;
+        f();
+        z.geschrieben |= t;
     };
-    Gib(schreiben, [this, z](const db::Error* e) { ZustandZurueck(*z, e); });
+    teil(TeilTore, [&] {
+        db::Query q(d, "update spiele set tore1 = :Tore1, tore2 = :Tore2 where spiel_id = :Spiel");
+        Setze(q, {{QStringLiteral("Tore1"), z.tore1}, {QStringLiteral("Tore2"), z.tore2}, {QStringLiteral("Spiel"), z.spiel}});
+        q.exec();
+    });
+    teil(TeilHalbzeit, [&] {
+        db::Query q(d, "update spiele set halbzeittore1 = :Tore1, halbzeittore2 = :Tore2 where spiel_id = :Spiel");
+        Setze(q, {{QStringLiteral("Tore1"), z.halbzeitTore1},
+                  {QStringLiteral("Tore2"), z.halbzeitTore2},
+                  {QStringLiteral("Spiel"), z.spiel}});
+        q.exec();
+    });
+    // A rewritten row and its TOR1 go in one commit: the scoreboard is told exactly when the
+    // row is there, and a goal waits for one commit instead of two. Delete and insert in one
+    // transaction, so the court is never left without its row.
+    teil(TeilAnzeige, [&] {
+        const bool mitTor1 = z.signale && (z.teile & TeilTor1);
+        db::Transaction t(d);
+        db::Query loeschen(t, "delete from anzeigetore where flaeche = :Flaeche");
+        loeschen.setParam(QStringLiteral("Flaeche"), z.zeile.front().second.value_or(QString()));
+        loeschen.exec();
+        db::Query einfuegen(
+            t, "insert into anzeigetore (flaeche, namelanglinks, namelangrechts, namekurzlinks, namekurzrechts, "
+               "torelinks, torerechts, minuten, sekunden, halbzeit, mannschaftlinks, mannschaftrechts, ausblenden, "
+               "spielname, spiel_id, uhrlaeuft, uhrstart, uhrdauer) "
+               "values (:Flaeche, :NLLinks, :NLRechts, :NKLinks, :NKRechts, :ToreLinks, :Torerechts, :Minuten, "
+               ":Sekunden, :Halbzeit, :Mannschaftlinks, :Mannschaftrechts, :Ausblenden, :Spielname, :Spiel_Id, "
+               ":UhrLaeuft, :UhrStart, :UhrDauer)");
+        Setze(einfuegen, z.zeile);
+        einfuegen.exec();
+        if (mitTor1) {
+            db::Query tor1(t, "execute procedure TOR1");
+            tor1.exec();
+        }
+        t.commit();
+        if (mitTor1) {
+            z.geschrieben |= TeilTor1;
+            if (NachSignal)
+                NachSignal();
+        }
+    });
+    auto signal = [&](Teil t, const char* prozedur) {
+        teil(t, [&] {
+            if (z.signale)
+                Signalisiere(d, prozedur);
+        });
+    };
+    signal(TeilTor1, "TOR1");
+    signal(TeilSpielstart, "SPIELSTART1");
+    signal(TeilUhr, z.uhrLaeuft ? "STARTZEIT1" : "STOPZEIT1");
+    teil(TeilBlitz, [&] { kolive::SetzeBlitzdaten(d, z.blitz); });
 }
 
 void TFormSpielen::ZustandZurueck(const Zustand& z, const db::Error* e)
@@ -277,10 +279,49 @@ void TFormSpielen::ZustandZurueck(const Zustand& z, const db::Error* e)
     m_offen |= offen;
     if (e)
         throw *e;   // the database out of reach: the one who handles it says so
-    if (m_offen)
-        SendeZustand();
-    else if (!Unterwegs())
+    if (m_offen) {
+        // Never after the window's last write: what is owed waits for its answer.
+        if (!m_beendet)
+            SendeZustand();
+    } else if (!Unterwegs()) {
         AusfallVorbei();
+    }
+}
+
+void TFormSpielen::LetzterAuftrag(unsigned Mit, std::function<int(db::Database&)> Schreiben,
+                                  std::function<void(const db::Error*, int)> Fertig)
+{
+    m_beendet = true;
+    const unsigned offen = m_offen;
+    m_offen = 0;
+    // With the values of a state write still under way, which may yet fail (it is written before
+    // this one, so it never undoes it); not its signals, which would only come twice.
+    constexpr unsigned kSignale = TeilTor1 | TeilSpielstart | TeilUhr;
+    const auto z = HoleZustand((offen | (m_unterwegs & ~kSignale)) & Mit);
+    auto zeilen = std::make_shared<int>(0);
+    Gib(
+        [z, zeilen, Schreiben](db::Database& d) {
+            try {
+                SchreibeZustand(d, *z);
+            } catch (const db::Error& e) {
+                if (e.connectionLost())
+                    throw;   // nothing of the end is stored
+                z->abgelehnt = e;   // the game ends all the same
+            }
+            *zeilen = Schreiben(d);
+        },
+        [this, z, zeilen, offen, Fertig](const db::Error* e) {
+            m_beendet = false;
+            if (m_geschlossen)
+                return;   // the program ended the game meanwhile
+            // Until the game is over; a value the database refused is not asked again.
+            m_offen |= (offen | z->teile) & ~(z->abgelehnt ? z->fehlerTeil : 0u);
+            if (m_offen && !TimerNachholen->isActive())
+                TimerNachholen->start();
+            Fertig(e, *zeilen);
+            if (z->abgelehnt)
+                throw *z->abgelehnt;   // reported with the database's text
+        });
 }
 
 void TFormSpielen::SchreibeOffenes(unsigned Teile)
@@ -290,7 +331,7 @@ void TFormSpielen::SchreibeOffenes(unsigned Teile)
         return;
     }
     m_offen |= Teile;
-    if (!m_zustandUnterwegs && m_offen)
+    if (!m_zustandUnterwegs && m_offen && !m_beendet)
         SendeZustand();
     Abwarten();
 }
@@ -376,8 +417,8 @@ void TFormSpielen::Ausfall(const db::Error* e)
     m_offen |= TeilAnzeige;
     if (!m_geschlossen && !TimerNachholen->isActive())
         TimerNachholen->start();
-    if (m_gemeldet)
-        return;
+    if (m_gemeldet || m_beendet)
+        return;   // OK or Abbrechen that waits says so itself
     m_gemeldet = true;
     // It comes at the first write that fails, while the scorer goes on at the keyboard: a notice
     // beside the window, which goes once the database has everything.
@@ -400,7 +441,7 @@ void TFormSpielen::AusfallVorbei()
 
 void TFormSpielen::Nachholen()
 {
-    if (m_zustandUnterwegs)
+    if (m_zustandUnterwegs || m_beendet)
         return;   // the write under way brings the answer, and what is owed follows it
     if (m_geschlossen || m_offen == 0) {
         AusfallVorbei();

@@ -250,8 +250,10 @@ void TFormSpielen::BitBtnOKClick()
     const bool endeNull = m_spielendeNull && spielende.isEmpty();
     const QString spiel = Spiel, sql = ergebnisSql();
     // A result that is not stored keeps the window open with the game as shown, to be ended
-    // again.
+    // again. What is owed goes before it (the half-time score, the display row), so that the
+    // result is the last the game row gets.
     Beende(
+        ~0u,
         [=](db::Database& d) {
             db::Query q(d, sql);
             q.setParam(QStringLiteral("Spiel"), spiel);
@@ -299,7 +301,9 @@ void TFormSpielen::BitBtnAbbrechenClick()
     if (m_geschlossen)
         return;   // the program ended the game while the question was open
 
-    Beende(ZeileWieGezeigt(m_gespieltBeimZeigen ? QStringLiteral("J") : QStringLiteral("N"), false),
+    // The row given back is the last word on it: the goals, live standings and half-time score
+    // still owed of the game left are not written, nor the display row, which the closing deletes.
+    Beende(0, ZeileWieGezeigt(m_gespieltBeimZeigen ? QStringLiteral("J") : QStringLiteral("N"), false),
            QStringLiteral("Das Spiel ist nicht zurückgesetzt."), [this](int) {
                m_blitzGeschrieben = false;
                Abschliessen(QStringLiteral("Das Spiel ist zurückgesetzt."), LiveUpload() == QLatin1String("2"));
@@ -308,30 +312,26 @@ void TFormSpielen::BitBtnAbbrechenClick()
            });
 }
 
-void TFormSpielen::Beende(std::function<int(db::Database&)> Schreiben, const QString& Nicht,
+void TFormSpielen::Beende(unsigned Mit, std::function<int(db::Database&)> Schreiben, const QString& Nicht,
                           std::function<bool(int)> Danach)
 {
     // From here until the database has answered, the game stays as it is: no second OK, no
     // Abbrechen, no goal (Sicher lets no command through).
-    m_beendet = true;
+    LetzterAuftrag(Mit, std::move(Schreiben), [this, Nicht, Danach](const db::Error* e, int zeilen) {
+        if (m_wartetHinweis)
+            m_wartetHinweis->close();
+        if (e) {
+            SetzeMenue();
+            if (!e->connectionLost())
+                throw *e;
+            Ausfall(nullptr);   // said by the command's report
+            datenbank::MeldeNichtAusgefuehrt(Nicht, *e);
+            return;
+        }
+        if (!Danach(zeilen))
+            SetzeMenue();
+    });
     SetzeMenue();
-    auto zeilen = std::make_shared<int>(0);
-    Gib([zeilen, Schreiben](db::Database& d) { *zeilen = Schreiben(d); },
-        [this, zeilen, Nicht, Danach](const db::Error* e) {
-            m_beendet = false;
-            if (m_wartetHinweis)
-                m_wartetHinweis->close();
-            if (e) {
-                SetzeMenue();
-                if (!e->connectionLost())
-                    throw *e;
-                Ausfall(nullptr);   // said by the command's report
-                datenbank::MeldeNichtAusgefuehrt(Nicht, *e);
-                return;
-            }
-            if (!Danach(*zeilen))
-                SetzeMenue();
-        });
     if (!Abwarten() && m_beendet)
         m_wartetHinweis = ZeigeHinweis(this, HinweisArt::Info, QString(),
                                        QStringLiteral("Das Spiel wartet auf die Datenbank, die nicht antwortet. Es wird "

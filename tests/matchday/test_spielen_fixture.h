@@ -280,6 +280,21 @@ public:
         return q.isEmpty() ? QStringLiteral("<keine Zeile>") : q.text(q.fieldNames().value(0));
     }
 
+    // From now on every update that leaves a game played (gespielt 'J') is counted (ergebnisse):
+    // more than one means that something wrote the row after its result.
+    void ergebnisseZaehlen()
+    {
+        testsupport::TestServer::instance().isql(t.connection(),
+                                                 "create sequence ergebnisse;\n"
+                                                 "set term ^ ;\n"
+                                                 "create trigger ergebnis_zaehlen for spiele after update as "
+                                                 "declare variable n bigint; begin "
+                                                 "if (new.gespielt = 'J') then n = gen_id(ergebnisse, 1); "
+                                                 "end^\n"
+                                                 "set term ; ^\n");
+    }
+    QString ergebnisse() { return value(QStringLiteral("select gen_id(ergebnisse, 0) from rdb$database")); }
+
     // The game's row: "tore1|tore2|gespielt|spielende" or other columns.
     QString game(int index, const QString& columns = QStringLiteral("tore1, tore2, gespielt"))
     {
@@ -367,6 +382,12 @@ public:
         return int(live->requests().size());
     }
 };
+
+// Everything the window handed to its writer is written and answered.
+inline bool geschrieben(TFormSpielen* w)
+{
+    return QTest::qWaitFor([w] { return w->Offen() == 0u && !w->Unterwegs(); }, 30000);
+}
 
 // The court's display row: remaining time, half, goals left and right, whether the playing time runs.
 inline QString anzeige(Bench& b)

@@ -13,6 +13,7 @@
 
 using spielen::anzeige;
 using spielen::Bench;
+using spielen::geschrieben;
 using spielen::meldungen;
 using testsupport::AngehaltenerServer;
 using testsupport::Takt;
@@ -43,12 +44,6 @@ QString gezeigt(TFormSpielen* w)
         .arg(w->TLinks)
         .arg(w->TRechts)
         .arg(w->SBStarten->isChecked() ? 1 : 0);
-}
-
-// Everything handed over is written and answered.
-bool geschrieben(TFormSpielen* w)
-{
-    return QTest::qWaitFor([w] { return w->Offen() == 0u && !w->Unterwegs(); }, 30000);
 }
 
 // The boxes shown since the last call, each checked to be the notice that begins with text; how
@@ -297,14 +292,7 @@ private slots:
         w->TorLinks->trigger();
         w->TorRechts->trigger();
         QVERIFY(geschrieben(w));
-        TestServer::instance().isql(b->t.connection(),
-                                    "create sequence ergebnisse;\n"
-                                    "set term ^ ;\n"
-                                    "create trigger ergebnis_zaehlen for spiele after update as "
-                                    "declare variable n bigint; begin "
-                                    "if (new.gespielt = 'J') then n = gen_id(ergebnisse, 1); "
-                                    "end^\n"
-                                    "set term ; ^\n");
+        b->ergebnisseZaehlen();
         meldungen();
         {
             AngehaltenerServer halt(40000);
@@ -336,7 +324,7 @@ private slots:
         QCOMPARE(w->result(), int(mrOk));
         const QString gespeichert = b->game(0, "tore1, tore2, gespielt");
         QCOMPARE(gespeichert, QStringLiteral("1|1|J"));
-        QCOMPARE(b->value("select gen_id(ergebnisse, 0) from rdb$database"), QStringLiteral("1"));
+        QCOMPARE(b->ergebnisse(), QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(anzeige(*b), QStringLiteral("<keine Zeile>"), 10000);
         QCOMPARE(b->signals_().constLast(), QStringLiteral("Spielende1"));
     }
