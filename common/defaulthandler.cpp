@@ -78,9 +78,13 @@ void KorvatApplication::showNoAnswer(const QString& cause, const QString& was)
     QPointer<QWidget>& hinweis = keineAntwortHinweis();
     if (hinweis && hinweis->isVisible())
         return;
+    hinweis = ZeigeHinweis(QApplication::activeWindow(), HinweisArt::Fehler, QString(), noAnswerText(cause, was));
+}
+
+QString KorvatApplication::noAnswerText(const QString& cause, const QString& was)
+{
     const QString text = QStringLiteral("Die Datenbank antwortet nicht (%1). Bitte wiederholen, sobald sie wieder antwortet").arg(cause);
-    hinweis = ZeigeHinweis(QApplication::activeWindow(), HinweisArt::Fehler, QString(),
-                           was.isEmpty() ? text : was + QLatin1Char(' ') + text);
+    return was.isEmpty() ? text : was + QLatin1Char(' ') + text;
 }
 
 void KorvatApplication::noAnswerOver()

@@ -26,5 +26,7 @@ public:
     // database answers. Said once while the notice is up; noAnswerOver closes it. The default
     // handler says so for a statement that was not answered.
     static void showNoAnswer(const QString& cause, const QString& was = {});
+    // The words of that notice, and of a box that says the same as the answer to a command.
+    static QString noAnswerText(const QString& cause, const QString& was = {});
     static void noAnswerOver();
 };

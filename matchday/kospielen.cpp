@@ -359,33 +359,12 @@ namespace datenbank {
 
 void MeldeNichtAusgefuehrt(const QString& Was, const db::Error& e)
 {
-    KorvatApplication::showError(Was + QStringLiteral(" Die Datenbank antwortet nicht (%1). Bitte wiederholen, sobald "
-                                                      "sie wieder antwortet")
-                                           .arg(e.message()));
-}
-
-const QString kKeineAntwort = QStringLiteral("keine Antwort seit einer Sekunde");
-
-void Antwortet()
-{
-    db::Schreiber& schreiber = DMKorvatSpiel->Schreiber;
-    const long long seit = schreiber.laeuftSeitMs();
-    const long long rest = TFormSpielen::kKeineAntwortMs - std::max(0LL, seit);
-    if (rest > 0) {
-        const auto blick = schreiber.anstellen([](db::Database& d) {
-            db::Query q(d, "select 1 as eins from rdb$database");
-            q.open();
-        });
-        if (schreiber.abwarten(blick, int(rest)))
-            return;   // answered, or found out of reach at once: the command finds out which
-    }
-    throw db::Error(kKeineAntwort, true);
+    KorvatApplication::showError(KorvatApplication::noAnswerText(e.message(), Was));
 }
 
 bool Versuche(const QString& Was, const std::function<void()>& Befehl)
 {
     try {
-        Antwortet();
         Befehl();
         return true;
     } catch (const db::Error& e) {

@@ -251,7 +251,7 @@ public:
     static constexpr int kAntwortWarteMs = 100;
     static int AntwortWarteMs;   // kAntwortWarteMs
     // A write not back after this long: the database does not answer.
-    static constexpr int kKeineAntwortMs = 1000;
+    static constexpr int kKeineAntwortMs = db::Database::kFensterFristMs;
     // Writes handed over whose answer has not been handled yet.
     bool Unterwegs() const { return !m_laufend.empty(); }
     // Why the window did not load its game when the database could not be reached as it opened

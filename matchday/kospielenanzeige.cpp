@@ -408,7 +408,7 @@ void TFormSpielen::KeineAntwort()
         this, HinweisArt::Fehler, QString(),
         QStringLiteral("Die Datenbank antwortet nicht (%1). Das Spiel läuft im Fenster weiter; Anzeige und Spielstand "
                        "werden nachgetragen, sobald sie wieder antwortet")
-            .arg(datenbank::kKeineAntwort));
+            .arg(db::keineAntwort(kKeineAntwortMs)));
 }
 
 void TFormSpielen::Ausfall(const db::Error* e)

@@ -91,15 +91,9 @@ namespace datenbank {
 // scorer is asked to repeat it once the database answers) and returns false. A value the database
 // refuses is thrown on, to be reported with the database's text.
 //
-// The dialogs' statements run on the user-interface thread: first it is made sure within a second
-// that the database answers (Antwortet), so a server that has stopped answering holds a dialog no
-// longer than that.
+// The dialogs' statements run on the user-interface thread, on the connection whose bound holds
+// them no longer than about a second while the server does not answer.
 bool Versuche(const QString& Was, const std::function<void()>& Befehl);
-// Throws the database out of reach ("keine Antwort seit einer Sekunde", kKeineAntwort) when a write
-// of the match window has been waiting that long, or a look through the writer is not back within
-// what is left of the second.
-void Antwortet();
-extern const QString kKeineAntwort;
 // Versuche's report: Was did not take effect, the database could not be reached (e).
 void MeldeNichtAusgefuehrt(const QString& Was, const db::Error& e);
 }

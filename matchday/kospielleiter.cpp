@@ -152,9 +152,6 @@ int TFormSpielleiter::AnspielIndex() const
 void TFormSpielleiter::FormActivate()
 {
     Anspielrecht.clear();
-    // A server that has stopped answering holds the match window under this dialog no longer than
-    // the bound; the load fails then as on an outage.
-    datenbank::Antwortet();
     IBQSpiel.setParam("Spiel", SpielId);
     IBQSpiel.open();
     const bool spiel = !IBQSpiel.eof();
@@ -183,7 +180,6 @@ void TFormSpielleiter::BitBtnOKClick()
 {
     if (!DatenGeladen(QStringLiteral("Kommissär")))
         return;
-    datenbank::Antwortet();   // the press is not stored then, as on an outage
     IBQSpielleiterEinfueg.setParam("Spielleiter_Id", feldwert::Schluessel(DBLookupComboBoxSpielleiter));
     IBQSpielleiterEinfueg.setParam("Spielleiter2_Id", feldwert::Schluessel(DBLookupComboBoxSpielleiter2));
     IBQSpielleiterEinfueg.setParam("Chief_Id", feldwert::Schluessel(DBLookupComboBoxChief));

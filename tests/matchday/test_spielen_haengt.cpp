@@ -192,13 +192,13 @@ private slots:
         QTest::addColumn<QString>("geladen");    // how the dialog's load or opening is said to fail
         QTest::addColumn<QString>("knopf");      // pressed in the dialog; none when it does not open
         QTest::addColumn<QString>("gedrueckt");  // how the press is said to be not stored
-        const QString keine = QStringLiteral("keine Antwort seit einer Sekunde.");
         QTest::newRow("cards") << QString() << "SBKartenvergebenLinks"
                                << "Die Karten können nicht geöffnet werden. " + kKeineAntwort << QString() << QString();
         QTest::newRow("goal protocol") << "protokolltore = '1'" << "F5"
                                        << "Die Liste ist nicht geladen. " + kKeineAntwort << "SBTreffer1Links"
                                        << "Die Eingabe ist nicht gespeichert. " + kKeineAntwort;
-        QTest::newRow("referees") << QString() << "SBSpielprotokollinformationen" << keine << "BitBtnOK" << keine;
+        QTest::newRow("referees") << QString() << "SBSpielprotokollinformationen" << kKeineAntwort << "BitBtnOK"
+                                  << kKeineAntwort;
     }
     // A dialog opened from the match window while the server is stopped answers within the bound:
     // its load says that the database does not answer, in the dialog's own words, and so does a
