@@ -20,9 +20,9 @@ class QCoreApplication;
 // creation may already wait in a box.
 void BeendenBeiSignal(QCoreApplication& app, std::function<void()> programmende);
 
-// The program ends (its main window has closed, its event loop is over): from now on it ends
+// The program ends (its main window closes, or its event loop is over): from now on it ends
 // within the same bound as after a signal, also when what its end steps wait on is a server that
-// has stopped answering.
+// has stopped answering. Only where BeendenBeiSignal was installed (the programs, not their tests).
 void EndeBegonnen();
 
 // Whether a signal has been dealt with. A program that ran a modal loop before its main event

@@ -2,6 +2,7 @@
 #include "common/info.h"
 #include "common/installation.h"
 #include "common/mifehler.h"
+#include "common/signalende.h"
 #include "display/aktivierung.h"
 #include "display/dmanzeige.h"
 #include "display/kospiel.h"
@@ -271,6 +272,7 @@ void TFormTavlux::InfoClick()
 void TFormTavlux::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    EndeBegonnen();   // the program ends with its launcher, also while the server says nothing
     if (DMTavlux)
         DMTavlux->IBDBKorvat.close();
 }

@@ -5,6 +5,7 @@
 #include "common/installation.h"
 #include "common/mifehler.h"
 #include "common/prozesse.h"
+#include "common/signalende.h"
 #include "common/versionen.h"
 #include "db/error.h"
 #include "db/query.h"
@@ -677,6 +678,8 @@ void TFormKorvatSpiel::SkriptSpiel()
 
 void TFormKorvatSpiel::closeEvent(QCloseEvent* event)
 {
+    // The program ends with its main window, also while the server says nothing.
+    EndeBegonnen();
     // A game left open would stay running on the scoreboard and in its standings.
     if (FormSpielen)
         FormSpielen->Programmende();
