@@ -4,7 +4,8 @@
 // whichever window has the keyboard. Whatever the scoreboard shows on its own (itself, its
 // outage box, its box going again) never takes the keyboard from the scorer, so no goal and no
 // clock key is lost; its box is drawn with its text on the hall's screen; and the scoreboard
-// holds nothing of KorvatSpiel's open, so KorvatSpiel's attachment ends with KorvatSpiel.
+// holds nothing of KorvatSpiel's open, so KorvatSpiel's attachment ends with KorvatSpiel. A board
+// the hall clicks takes the keyboard; after Esc it is back in the match window.
 #include "common/installation.h"
 #include "db/query.h"
 #include "tests/support/builder.h"
@@ -290,7 +291,8 @@ private slots:
     }
 
     // The hall clicks the board while the scorer plays: it takes the keyboard as any window does,
-    // and Esc closes it; the launcher (started without arguments) opens the next one at once.
+    // and Esc closes it; the launcher (started without arguments) opens the next one at once, and
+    // the keyboard goes back to the match window, where the scorer's next goal counts.
     void clickedBoardTakesTheKeyboard_data()
     {
         desktopZeilen({QStringLiteral("openbox"), QStringLiteral("metacity"), QStringLiteral("xfwm4")}, {QStringLiteral("xfwm4")});
@@ -317,6 +319,12 @@ private slots:
         QCOMPARE(desk.geometrie(neues).topLeft(), QPoint(zweiX ? 0 : 1920, 0));
         QCOMPARE(desk.fenster(QStringLiteral("^Tavlux$"), tag.tavlux).size(), 2);   // the launcher and the new board
 
+        // The window manager has had its say; the scorer's next goal counts.
+        QTest::qWait(1500);
+        desk.taste(QStringLiteral("F5"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag.anzeige(), QStringLiteral("1:0|0"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tag.gespeichert(), QStringLiteral("1|0"), 10000);
+        QVERIFY2(desk.aktivesFenster() == tag.spielfenster, qPrintable(desk.lage()));
     }
 };
 
