@@ -1,4 +1,5 @@
 #include "display/aktivierung.h"
+#include "platform/fensterfokus.h"
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@ TFensterAktivierung::TFensterAktivierung(QWidget* fenster, std::function<void()>
       m_onDeaktivieren(std::move(deaktivieren))
 {
     qApp->installEventFilter(this);
+    platform::FensterfokusVerfolgen();
 }
 
 TFensterAktivierung::~TFensterAktivierung()
@@ -86,12 +88,20 @@ void TFensterAktivierung::pruefen()
     m_darueber.removeIf([](const QPointer<QWidget>& p) { return !p || !p->isVisible(); });
     if (m_aktiv || !m_darueber.isEmpty() || !m_fenster->isVisible())
         return;
-    // Where the window system hands the focus back by itself this changes nothing; where it does
-    // not (no window of the program has it), the window that is active again takes it, if a
-    // window of the program had it.
-    QWindow* fokus = QGuiApplication::focusWindow();
-    if (std::exchange(m_tastaturZurueck, false) && (!fokus || !fokus->isVisible()))
-        m_fenster->activateWindow();
+    // The keyboard goes back where it was before the closed window took it. A window that takes
+    // the keyboard had it (the hall works in it): where the window system hands it back by itself
+    // this changes nothing; where it does not, the window takes it. A window that never takes it
+    // (the launcher under the scoreboard) never gets it: the window manager is asked to give it
+    // back to the other program's window that had it, whatever it chose meanwhile.
+    if (std::exchange(m_tastaturZurueck, false)) {
+        if (!m_fenster->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+            QWindow* fokus = QGuiApplication::focusWindow();
+            if (!fokus || !fokus->isVisible())
+                m_fenster->activateWindow();
+        } else {
+            platform::TastaturZurueckgeben();
+        }
+    }
     aktivieren();
 }
 

@@ -10,7 +10,9 @@ class QWidget;
 // window of the program opens over it, and again from the moment that window closes; closing it
 // ends its activation. Focus going to another program (KorvatSpiel on the other monitor) and
 // coming back from it changes nothing, so the scoreboard keeps its events while the scorer works.
-// Popup menus and tool tips do not count as windows over it.
+// Popup menus and tool tips do not count as windows over it. When a window over it closes that had
+// the keyboard, the keyboard goes back where it was before: to this window, or, where this window
+// takes no keyboard, to the other program's window that had it.
 class TFensterAktivierung : public QObject {
     Q_OBJECT
 public:

@@ -38,6 +38,11 @@ TFormTavlux::TFormTavlux(const QStringList& arguments, QWidget* parent)
     // when a box of the launcher appears.
     setAttribute(Qt::WA_ShowWithoutActivating);
     NimmtKeineTastatur(this);
+    // Started without arguments nobody works in it: it lies under the scoreboard, and a window
+    // manager handing the keyboard on when a clicked scoreboard closes must never hand it to this
+    // hidden window. Started with an argument the hall works in it, an ordinary window.
+    if (m_argumente.isEmpty())
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     QFont schrift(QStringLiteral("Segoe UI"));
     schrift.setPixelSize(13);
     setFont(schrift);

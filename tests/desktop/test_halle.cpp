@@ -4,7 +4,8 @@
 // whichever window has the keyboard. Whatever the scoreboard shows on its own (itself, its
 // outage box, its box going again) never takes the keyboard from the scorer, so no goal and no
 // clock key is lost; its box is drawn with its text on the hall's screen; and the scoreboard
-// holds nothing of KorvatSpiel's open, so KorvatSpiel's attachment ends with KorvatSpiel.
+// holds nothing of KorvatSpiel's open, so KorvatSpiel's attachment ends with KorvatSpiel. A board
+// the hall clicks takes the keyboard; after Esc it is back in the match window.
 #include "common/installation.h"
 #include "db/query.h"
 #include "tests/support/builder.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <memory>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -115,6 +117,89 @@ double dunkel(const QImage& bild, const QRect& teil, int unter)
     return n ? double(d) / n : 0.0;
 }
 
+// The rows of a hall's desktop: one X screen of two monitors under each window manager named, and
+// two X screens under each named (openbox manages the first screen only, xfwm4 both).
+void desktopZeilen(const QStringList& einSchirm, const QStringList& zweiXSchirme)
+{
+    QTest::addColumn<int>("schirme");
+    QTest::addColumn<QString>("wm");
+    for (const QString& wm : einSchirm)
+        QTest::addRow("one screen of two monitors, %s", wm.isEmpty() ? "no window manager" : qPrintable(wm))
+            << int(HallDesktop::Schirme::ZweiMonitore) << wm;
+    for (const QString& wm : zweiXSchirme)
+        QTest::addRow("two X screens, %s", wm.isEmpty() ? "no window manager" : qPrintable(wm))
+            << int(HallDesktop::Schirme::ZweiXBildschirme) << wm;
+}
+
+// A matchday on the hall's desktop: KorvatSpiel started, its start-up question answered, the
+// scoreboard started from the main window ("Anzeige Starten" clicked) and the first game opened
+// from the keyboard, as a scorer does it. Failures are the test's (QTest::currentTestFailed()).
+struct Spieltag {
+    HallDesktop& desk;
+    testsupport::TestDatabase t;
+    Programmordner ordner;
+    std::unique_ptr<Helfer> korvat;
+    QString spiel;
+    pid_t tavlux = 0;
+    qulonglong haupt = 0, brett = 0, spielfenster = 0;
+
+    explicit Spieltag(HallDesktop& d) : desk(d) {}
+
+    qulonglong einziges(const QString& muster, pid_t pid = 0) const
+    {
+        const QList<qulonglong> f = desk.fenster(muster, pid);
+        return f.size() == 1 ? f.first() : 0;
+    }
+    QString aktivTitel() const { return desk.titel(desk.aktivesFenster()); }
+    // The court's display row: score and whether the clock runs; and the game row's score.
+    QString anzeige()
+    {
+        return testsupport::zeile(t.db(), QStringLiteral("select torelinks || ':' || torerechts, uhrlaeuft from anzeigetore where flaeche = '0'"));
+    }
+    QString gespeichert()
+    {
+        return testsupport::zeile(t.db(), QStringLiteral("select tore1, tore2 from spiele where spiel_id = ") + spiel);
+    }
+
+    void starten(bool zweiX)
+    {
+        const testsupport::Competition c = testsupport::CompetitionBuilder(t.db()).tournament();
+        spiel = QString::number(c.games[0].id);
+        {
+            db::Query q(t.db(), QStringLiteral("update optionen set blitztabelle = '1'"));
+            q.exec();
+        }
+        QVERIFY(ordner.anlegen(t));
+        korvat = std::make_unique<Helfer>(QStringList{ordner.datei(QStringLiteral("korvatspiel"))},
+                                          desk.umgebung() << QStringLiteral("SDL_AUDIODRIVER=dummy"),
+                                          ordner.datei(QStringLiteral("korvatspiel.log")));
+
+        // The start-up question, answered as a scorer answers it.
+        QTRY_VERIFY_WITH_TIMEOUT(einziges(QStringLiteral("^Live-Upload")) != 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(aktivTitel(), QStringLiteral("Live-Upload"), 5000);
+        desk.taste(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT((haupt = einziges(QStringLiteral("^Korvat Matchpult$"))) != 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), haupt, 5000);
+
+        // "Anzeige Starten", clicked: right of the game list, below the menu bar.
+        const QRect g = desk.geometrie(haupt);
+        desk.klick(g.topLeft() + QPoint(1400 + 70, 391 + 25 + 12));
+        QTRY_VERIFY_WITH_TIMEOUT((tavlux = prozess(ordner.tavlux())) != 0, 10000);
+        QVERIFY2(QTest::qWaitFor([&] { return (brett = brettVon(desk, tavlux)) != 0; }, 20000), qPrintable(desk.lage()));
+        // On the hall's monitor, whatever the window manager would have made of it.
+        QCOMPARE(desk.geometrie(brett).topLeft(), QPoint(zweiX ? 0 : 1920, 0));
+        // The window manager has had its say.
+        QTest::qWait(1500);
+        QVERIFY2(desk.aktivesFenster() == haupt, qPrintable(desk.lage()));
+
+        // The game, opened from the keyboard.
+        desk.taste(QStringLiteral("alt+s"));
+        QTRY_VERIFY_WITH_TIMEOUT((spielfenster = einziges(QStringLiteral("^Spiel   ---"))) != 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), spielfenster, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(anzeige(), QStringLiteral("0:0|0"), 10000);
+    }
+};
+
 }
 
 class TestHalle : public QObject {
@@ -123,17 +208,8 @@ class TestHalle : public QObject {
 private slots:
     void scorersKeysStayWithTheMatchWindow_data()
     {
-        // Not xfwm4 on one screen of two monitors: the dummy driver's screen has one output, and
-        // xfwm4 counts only monitors with an output, so it keeps every window on the left one.
-        QTest::addColumn<int>("schirme");
-        QTest::addColumn<QString>("wm");
-        const int monitore = int(HallDesktop::Schirme::ZweiMonitore);
-        const int xschirme = int(HallDesktop::Schirme::ZweiXBildschirme);
-        QTest::newRow("one screen of two monitors, openbox") << monitore << "openbox";
-        QTest::newRow("one screen of two monitors, no window manager") << monitore << "";
-        QTest::newRow("two X screens, no window manager") << xschirme << "";
-        QTest::newRow("two X screens, openbox managing the first") << xschirme << "openbox";
-        QTest::newRow("two X screens, xfwm4") << xschirme << "xfwm4";
+        desktopZeilen({QStringLiteral("openbox"), QStringLiteral("metacity"), QStringLiteral("xfwm4"), QString()},
+                 {QString(), QStringLiteral("openbox"), QStringLiteral("xfwm4")});
     }
     void scorersKeysStayWithTheMatchWindow()
     {
@@ -142,70 +218,28 @@ private slots:
         const bool zweiX = HallDesktop::Schirme(schirme) == HallDesktop::Schirme::ZweiXBildschirme;
         HallDesktop desk(HallDesktop::Schirme(schirme), wm);
         QVERIFY2(desk.bereit(), qPrintable(desk.fehler()));
+        Spieltag tag(desk);
+        tag.starten(zweiX);
+        if (QTest::currentTestFailed())
+            return;
+        const pid_t tavlux = tag.tavlux;
+        QCOMPARE(geteilteKanaele(tavlux, tag.korvat->pid()), QStringList());
 
-        testsupport::TestDatabase t;
-        const testsupport::Competition c = testsupport::CompetitionBuilder(t.db()).tournament();
-        const QString spiel = QString::number(c.games[0].id);
-        {
-            db::Query q(t.db(), QStringLiteral("update optionen set blitztabelle = '1'"));
-            q.exec();
-        }
-
-        Programmordner ordner;
-        QVERIFY(ordner.anlegen(t));
-        const QString tavluxDatei = ordner.tavlux();
-
-        Helfer korvat({ordner.datei(QStringLiteral("korvatspiel"))},
-                      desk.umgebung() << QStringLiteral("SDL_AUDIODRIVER=dummy"),
-                      ordner.datei(QStringLiteral("korvatspiel.log")));
-        auto einziges = [&](const QString& muster, pid_t pid = 0) {
-            const QList<qulonglong> f = desk.fenster(muster, pid);
-            return f.size() == 1 ? f.first() : 0;
-        };
-        auto aktivTitel = [&] { return desk.titel(desk.aktivesFenster()); };
-
-        // The start-up question, answered as a scorer answers it.
-        QTRY_VERIFY_WITH_TIMEOUT(einziges(QStringLiteral("^Live-Upload")) != 0, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(aktivTitel(), QStringLiteral("Live-Upload"), 5000);
-        desk.taste(QStringLiteral("Escape"));
-        qulonglong haupt = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((haupt = einziges(QStringLiteral("^Korvat Matchpult$"))) != 0, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), haupt, 5000);
-
-        // "Anzeige Starten", clicked: right of the game list, below the menu bar.
-        const QRect g = desk.geometrie(haupt);
-        desk.klick(g.topLeft() + QPoint(1400 + 70, 391 + 25 + 12));
-        pid_t tavlux = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((tavlux = prozess(tavluxDatei)) != 0, 10000);
-        QTest::qWaitFor([&] { return brettVon(desk, tavlux) != 0; }, 20000);
-        QVERIFY2(brettVon(desk, tavlux), qPrintable(desk.lage()));
-        // The window manager has had its say.
-        QTest::qWait(1500);
-        QVERIFY2(desk.aktivesFenster() == haupt, qPrintable(desk.lage()));
-        QCOMPARE(geteilteKanaele(tavlux, korvat.pid()), QStringList());
-
-        // The game, opened from the keyboard; its clock started and three goals.
-        desk.taste(QStringLiteral("alt+s"));
-        qulonglong spielfenster = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((spielfenster = einziges(QStringLiteral("^Spiel   ---"))) != 0, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), spielfenster, 5000);
-        const QString anzeige = QStringLiteral(
-            "select torelinks || ':' || torerechts, uhrlaeuft from anzeigetore where flaeche = '0'");
-        const QString gespeichert = QStringLiteral("select tore1, tore2 from spiele where spiel_id = ") + spiel;
+        // The clock started and three goals.
         for (const char* k : {"ctrl+F8", "F5", "F9", "F5"})
             desk.taste(QLatin1String(k));
-        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anzeige), QStringLiteral("2:1|1"), 10000);
-        QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+        QTRY_COMPARE_WITH_TIMEOUT(tag.anzeige(), QStringLiteral("2:1|1"), 10000);
+        QCOMPARE(tag.aktivTitel(), desk.titel(tag.spielfenster));
 
         // The database goes: the scoreboard says so in its box on the hall's screen.
         TestServer::instance().killServer();
         qulonglong box = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((box = einziges(QStringLiteral("^Fehler-Meldung$"), tavlux)) != 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((box = tag.einziges(QStringLiteral("^Fehler-Meldung$"), tavlux)) != 0, 20000);
         QTest::qWait(1000);
-        QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+        QCOMPARE(tag.aktivTitel(), desk.titel(tag.spielfenster));
         for (const char* k : {"F5", "F5", "F9", "ctrl+F6"}) {
             desk.taste(QLatin1String(k));
-            QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+            QCOMPARE(tag.aktivTitel(), desk.titel(tag.spielfenster));
         }
 
         // Drawn with its text: the light face of the box, dark letters on the band of its text.
@@ -229,41 +263,39 @@ private slots:
         TestServer::instance().startServer();
         // Gone: not found three times running (a search may miss a window that is there).
         int nichtGefunden = 0;
-        QTest::qWaitFor(
-            [&] {
-                nichtGefunden = desk.fenster(QStringLiteral("^Fehler-Meldung$"), tavlux).isEmpty() ? nichtGefunden + 1 : 0;
-                return nichtGefunden >= 3;
-            },
-            20000);
-        QVERIFY2(nichtGefunden >= 3, qPrintable(desk.lage()));
-        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anzeige), QStringLiteral("4:2|0"), 20000);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         nichtGefunden = desk.fenster(QStringLiteral("^Fehler-Meldung$"), tavlux).isEmpty() ? nichtGefunden + 1 : 0;
+                         return nichtGefunden >= 3;
+                     },
+                     20000),
+                 qPrintable(desk.lage()));
+        QTRY_COMPARE_WITH_TIMEOUT(tag.anzeige(), QStringLiteral("4:2|0"), 20000);
         QTest::qWait(1000);
-        QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+        QCOMPARE(tag.aktivTitel(), desk.titel(tag.spielfenster));
         for (const char* k : {"F5", "ctrl+F8"})
             desk.taste(QLatin1String(k));
-        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anzeige), QStringLiteral("5:2|1"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), gespeichert), QStringLiteral("5|2"), 10000);
-        QCOMPARE(aktivTitel(), desk.titel(spielfenster));
+        QTRY_COMPARE_WITH_TIMEOUT(tag.anzeige(), QStringLiteral("5:2|1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tag.gespeichert(), QStringLiteral("5|2"), 10000);
+        QCOMPARE(tag.aktivTitel(), desk.titel(tag.spielfenster));
 
         // KorvatSpiel killed: its attachment ends with it, the scoreboard holding none of it.
-        const pid_t korvatPid = korvat.pid();
+        const pid_t korvatPid = tag.korvat->pid();
         const QString anmeldungen =
             QStringLiteral("select count(*) from mon$attachments where mon$remote_pid = %1").arg(korvatPid);
-        QVERIFY(testsupport::zeile(t.db(), anmeldungen) != QStringLiteral("0"));
+        QVERIFY(testsupport::zeile(tag.t.db(), anmeldungen) != QStringLiteral("0"));
         ::kill(korvatPid, SIGKILL);
-        korvat.beenden();
-        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(t.db(), anmeldungen), QStringLiteral("0"), 10000);
-        QVERIFY(prozess(tavluxDatei) == tavlux);
+        tag.korvat->beenden();
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(tag.t.db(), anmeldungen), QStringLiteral("0"), 10000);
+        QVERIFY(prozess(tag.ordner.tavlux()) == tavlux);
     }
 
-    // The hall clicks the board: it takes the keyboard as any window does, and Esc closes it;
-    // the launcher (started without arguments) opens the next one at once.
+    // The hall clicks the board while the scorer plays: it takes the keyboard as any window does,
+    // and Esc closes it; the launcher (started without arguments) opens the next one at once, and
+    // the keyboard goes back to the match window, where the scorer's next goal counts.
     void clickedBoardTakesTheKeyboard_data()
     {
-        QTest::addColumn<int>("schirme");
-        QTest::addColumn<QString>("wm");
-        QTest::newRow("one screen of two monitors, openbox") << int(HallDesktop::Schirme::ZweiMonitore) << "openbox";
-        QTest::newRow("two X screens, xfwm4") << int(HallDesktop::Schirme::ZweiXBildschirme) << "xfwm4";
+        desktopZeilen({QStringLiteral("openbox"), QStringLiteral("metacity"), QStringLiteral("xfwm4")}, {QStringLiteral("xfwm4")});
     }
     void clickedBoardTakesTheKeyboard()
     {
@@ -272,24 +304,27 @@ private slots:
         const bool zweiX = HallDesktop::Schirme(schirme) == HallDesktop::Schirme::ZweiXBildschirme;
         HallDesktop desk(HallDesktop::Schirme(schirme), wm);
         QVERIFY2(desk.bereit(), qPrintable(desk.fehler()));
-        testsupport::TestDatabase t;
-        testsupport::CompetitionBuilder(t.db()).tournament();
-        Programmordner ordner;
-        QVERIFY(ordner.anlegen(t));
-
-        Helfer tavlux({ordner.datei(QStringLiteral("tavlux"))}, desk.umgebung(), ordner.datei(QStringLiteral("tavlux.log")));
-        QTest::qWaitFor([&] { return brettVon(desk, tavlux.pid()) != 0; }, 20000);
-        const qulonglong brett = brettVon(desk, tavlux.pid());
-        QVERIFY2(brett, qPrintable(desk.lage()));
-        QTest::qWait(1000);
-        QVERIFY(desk.aktivesFenster() != brett);
+        Spieltag tag(desk);
+        tag.starten(zweiX);
+        if (QTest::currentTestFailed())
+            return;
+        const qulonglong brett = tag.brett;
 
         desk.klick(zweiX ? QPoint(960, 540) : QPoint(1920 + 960, 540), zweiX ? 1 : 0);
         QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), brett, 5000);
         desk.taste(QStringLiteral("Escape"));
-        QTest::qWaitFor([&] { return brettVon(desk, tavlux.pid(), brett) != 0; }, 20000);
-        QVERIFY2(brettVon(desk, tavlux.pid(), brett), qPrintable(desk.lage()));
-        QCOMPARE(desk.fenster(QStringLiteral("^Tavlux$"), tavlux.pid()).size(), 2);   // the launcher and the new board
+        qulonglong neues = 0;
+        QVERIFY2(QTest::qWaitFor([&] { return (neues = brettVon(desk, tag.tavlux, brett)) != 0; }, 20000),
+                 qPrintable(desk.lage()));
+        QCOMPARE(desk.geometrie(neues).topLeft(), QPoint(zweiX ? 0 : 1920, 0));
+        QCOMPARE(desk.fenster(QStringLiteral("^Tavlux$"), tag.tavlux).size(), 2);   // the launcher and the new board
+
+        // The window manager has had its say; the scorer's next goal counts.
+        QTest::qWait(1500);
+        desk.taste(QStringLiteral("F5"));
+        QTRY_COMPARE_WITH_TIMEOUT(tag.anzeige(), QStringLiteral("1:0|0"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tag.gespeichert(), QStringLiteral("1|0"), 10000);
+        QVERIFY2(desk.aktivesFenster() == tag.spielfenster, qPrintable(desk.lage()));
     }
 };
 

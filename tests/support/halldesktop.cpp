@@ -158,20 +158,16 @@ HallDesktop::HallDesktop(Schirme schirme, const QString& fenstermanager)
         m_ordner.setAutoRemove(false);
         return;
     }
-    if (schirme == Schirme::ZweiMonitore) {
-        const QString ausgang = x({QStringLiteral("sh"), QStringLiteral("-c"),
-                                   QStringLiteral("xrandr | awk '/ connected/{print $1; exit}'")});
-        x({QStringLiteral("xrandr"), QStringLiteral("--setmonitor"), QStringLiteral("LEFT"),
-           QStringLiteral("1920/508x1080/286+0+0"), ausgang});
-        x({QStringLiteral("xrandr"), QStringLiteral("--setmonitor"), QStringLiteral("RIGHT"),
-           QStringLiteral("1920/508x1080/286+1920+0"), QStringLiteral("none")});
-        if (!x({QStringLiteral("xrandr"), QStringLiteral("--listmonitors")}).contains(QLatin1String("RIGHT")))
-            m_fehler = QStringLiteral("the two monitors could not be set");
-    }
+    if (schirme == Schirme::ZweiMonitore && !zweiAusgaenge())
+        return;
     if (!fenstermanager.isEmpty()) {
         QStringList wmUmgebung = umgebung();
         if (fenstermanager == QLatin1String("xfwm4") && !xfceEinrichten(wmUmgebung))
             return;
+        // Metacity's settings are the schemas' defaults, which leave the function keys to the
+        // programs, whatever a user of this machine has set.
+        if (fenstermanager == QLatin1String("metacity"))
+            wmUmgebung << QStringLiteral("GSETTINGS_BACKEND=memory");
         m_wm = new Helfer({fenstermanager}, wmUmgebung, m_ordner.filePath(QStringLiteral("wm.log")));
         // Generous: a loaded machine starts a settings daemon slowly.
         if (!warte([this] { return fenstermanagerBereit() || !m_wm->laeuft(); }, 60000) || !m_wm->laeuft()) {
@@ -188,6 +184,34 @@ HallDesktop::~HallDesktop()
     delete m_wm;
     delete m_bus;
     delete m_server;
+}
+
+bool HallDesktop::zweiAusgaenge()
+{
+    // Two outputs of the dummy driver side by side, as two cables to two monitors: every window
+    // manager sees two monitors, also those that count only monitors with an output (xfwm4).
+    auto xrandr = [this](const QStringList& argumente) { return x(QStringList{QStringLiteral("xrandr")} + argumente); };
+    xrandr({QStringLiteral("--addmode"), QStringLiteral("DUMMY1"), QStringLiteral("1920x1080")});
+    xrandr({QStringLiteral("--output"), QStringLiteral("DUMMY0"), QStringLiteral("--mode"), QStringLiteral("1920x1080"),
+            QStringLiteral("--pos"), QStringLiteral("0x0"), QStringLiteral("--primary"), QStringLiteral("--output"),
+            QStringLiteral("DUMMY1"), QStringLiteral("--mode"), QStringLiteral("1920x1080"), QStringLiteral("--pos"),
+            QStringLiteral("1920x0")});
+    xrandr({QStringLiteral("--fb"), QStringLiteral("3840x1080")});
+    auto zwei = [&] {
+        return xrandr({QStringLiteral("--listactivemonitors")}).section(QLatin1Char('\n'), 0, 0) == QLatin1String("Monitors: 2");
+    };
+    if (!zwei()) {
+        // A driver of one output: two RandR monitors on it.
+        const QString ausgang = x({QStringLiteral("sh"), QStringLiteral("-c"),
+                                   QStringLiteral("xrandr | awk '/ connected/{print $1; exit}'")});
+        xrandr({QStringLiteral("--setmonitor"), QStringLiteral("LEFT"), QStringLiteral("1920/508x1080/286+0+0"), ausgang});
+        xrandr({QStringLiteral("--setmonitor"), QStringLiteral("RIGHT"), QStringLiteral("1920/508x1080/286+1920+0"),
+                QStringLiteral("none")});
+    }
+    if (zwei())
+        return true;
+    m_fehler = QStringLiteral("the two monitors could not be set");
+    return false;
 }
 
 bool HallDesktop::xfceEinrichten(QStringList& wmUmgebung)

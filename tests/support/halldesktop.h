@@ -34,11 +34,12 @@ private:
 class HallDesktop {
 public:
     enum class Schirme {
-        ZweiMonitore,     // one X screen 3840 x 1080 (Xorg, dummy driver) with the RandR monitors LEFT and RIGHT
+        ZweiMonitore,     // one X screen 3840 x 1080 (Xorg, dummy driver) of two outputs side by side
+                          // (two RandR monitors on its output where the driver has only one)
         ZweiXBildschirme  // two X screens of 1920 x 1080 (Xvfb), the hall's screen being :N.1
     };
 
-    // fenstermanager: "openbox", "xfwm4", ... or empty for none. Displays :60 to :79 only.
+    // fenstermanager: "openbox", "metacity", "xfwm4", ... or empty for none. Displays :60 to :79 only.
     HallDesktop(Schirme schirme, const QString& fenstermanager);
     ~HallDesktop();
     HallDesktop(const HallDesktop&) = delete;
@@ -69,6 +70,7 @@ public:
 
 private:
     bool starteServer(Schirme schirme, int nummer);
+    bool zweiAusgaenge();
     bool fenstermanagerBereit() const;
     bool xfceEinrichten(QStringList& wmUmgebung);
 
