@@ -10,8 +10,10 @@
 #include "db/query.h"
 #include "tests/support/builder.h"
 #include "tests/support/halldesktop.h"
+#include "tests/support/haltedserver.h"
 #include "tests/support/testdb.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -79,10 +81,12 @@ public:
         Installation inst = TestServer::instance().installation(m_ordner.path(), t.connection());
         inst.connectivityHost1 = QStringLiteral("keiner.invalid");
         inst.connectivityHost2 = QStringLiteral("keiner.invalid");
-        inst.serverBinary = QStringLiteral("/nonexistent/firebird");
+        inst.serverBinary = serverBinary;
         inst.save();
         return true;
     }
+    // Set before anlegen: a test whose server only stops may name the real one.
+    QString serverBinary = QStringLiteral("/nonexistent/firebird");
     ~Programmordner()
     {
         for (pid_t p = prozess(tavlux()); p; p = prozess(tavlux())) {
@@ -163,6 +167,16 @@ struct Spieltag {
 
     void starten(bool zweiX)
     {
+        hauptfenster();
+        if (!QTest::currentTestFailed())
+            anzeigeStarten(zweiX);
+        if (!QTest::currentTestFailed())
+            spielOeffnen();
+    }
+
+    // KorvatSpiel started, its start-up question answered: the main window has the keyboard.
+    void hauptfenster()
+    {
         const testsupport::Competition c = testsupport::CompetitionBuilder(t.db()).tournament();
         spiel = QString::number(c.games[0].id);
         {
@@ -180,7 +194,10 @@ struct Spieltag {
         desk.taste(QStringLiteral("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT((haupt = einziges(QStringLiteral("^Korvat Matchpult$"))) != 0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), haupt, 5000);
+    }
 
+    void anzeigeStarten(bool zweiX)
+    {
         // "Anzeige Starten", clicked: right of the game list, below the menu bar.
         const QRect g = desk.geometrie(haupt);
         desk.klick(g.topLeft() + QPoint(1400 + 70, 391 + 25 + 12));
@@ -191,7 +208,10 @@ struct Spieltag {
         // The window manager has had its say.
         QTest::qWait(1500);
         QVERIFY2(desk.aktivesFenster() == haupt, qPrintable(desk.lage()));
+    }
 
+    void spielOeffnen()
+    {
         // The game, opened from the keyboard.
         desk.taste(QStringLiteral("alt+s"));
         QTRY_VERIFY_WITH_TIMEOUT((spielfenster = einziges(QStringLiteral("^Spiel   ---"))) != 0, 10000);
@@ -325,6 +345,62 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tag.anzeige(), QStringLiteral("1:0|0"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(tag.gespeichert(), QStringLiteral("1|0"), 10000);
         QVERIFY2(desk.aktivesFenster() == tag.spielfenster, qPrintable(desk.lage()));
+    }
+
+    // The main window closed by the window manager while the server says nothing: after a game was
+    // played and stored (the writer's connection cannot be let go of cleanly), and while the writer
+    // connects to the stopped server (the closing steps of a game that could not be opened are its
+    // first job). The program is gone within 3 s, and a new start comes up while the server still
+    // says nothing.
+    void closedWhileTheServerHangs_data()
+    {
+        QTest::addColumn<bool>("nachEinemSpiel");
+        QTest::newRow("after a game") << true;
+        QTest::newRow("while the writer connects") << false;
+    }
+    void closedWhileTheServerHangs()
+    {
+        QFETCH(bool, nachEinemSpiel);
+        HallDesktop desk(HallDesktop::Schirme::ZweiMonitore, QStringLiteral("openbox"));
+        QVERIFY2(desk.bereit(), qPrintable(desk.fehler()));
+        Spieltag tag(desk);
+        // The server only stops in this test: the real program may answer on the port.
+        tag.ordner.serverBinary = QStringLiteral("/usr/sbin/firebird");
+        tag.hauptfenster();
+        if (QTest::currentTestFailed())
+            return;
+        std::unique_ptr<testsupport::AngehaltenerServer> halt;
+        if (nachEinemSpiel) {
+            tag.spielOeffnen();
+            if (QTest::currentTestFailed())
+                return;
+            for (const char* k : {"ctrl+F8", "F5", "ctrl+F6", "Return"})
+                desk.taste(QLatin1String(k));
+            QTRY_COMPARE_WITH_TIMEOUT(testsupport::zeile(tag.t.db(), "select tore1, tore2, gespielt from spiele where spiel_id = " + tag.spiel),
+                                      QStringLiteral("1|0|J"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(desk.fenster(QStringLiteral("^Spiel   ---")).isEmpty(), 10000);
+            halt = std::make_unique<testsupport::AngehaltenerServer>(60000);
+        } else {
+            halt = std::make_unique<testsupport::AngehaltenerServer>(60000);
+            desk.taste(QStringLiteral("alt+s"));
+            QTest::qWait(3000);   // the game could not be loaded; its closing steps wait on the server
+            QVERIFY2(desk.fenster(QStringLiteral("^Spiel   ---")).isEmpty(), qPrintable(desk.lage()));
+        }
+        QVERIFY(halt->angehalten() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.aktivesFenster(), tag.haupt, 5000);
+        QElapsedTimer seit;
+        seit.start();
+        desk.taste(QStringLiteral("alt+F4"));
+        QVERIFY2(QTest::qWaitFor([&] { return !tag.korvat->laeuft(); }, 6000), qPrintable(desk.lage()));
+        QVERIFY2(seit.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(seit.elapsed())));
+
+        // Started again while the server still says nothing: it comes up, no box saying that it runs.
+        Helfer wieder({tag.ordner.datei(QStringLiteral("korvatspiel"))}, desk.umgebung() << QStringLiteral("SDL_AUDIODRIVER=dummy"),
+                      tag.ordner.datei(QStringLiteral("korvatspiel-wieder.log")));
+        QVERIFY2(QTest::qWaitFor([&] { return !desk.fenster(QStringLiteral("^Korvat Matchpult$"), wieder.pid()).isEmpty(); }, 20000),
+                 qPrintable(desk.lage()));
+        QVERIFY(desk.fenster(QStringLiteral("^KorvatSpiel   ---   Meldung$"), wieder.pid()).isEmpty());
+        QVERIFY(!halt->vomWaechter());
     }
 };
 
