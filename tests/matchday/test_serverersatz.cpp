@@ -10,6 +10,7 @@
 #include "db/query.h"
 #include "matchday/dmkospiel.h"
 #include "platform/dbserver.h"
+#include "tests/matchday/gemessen.h"
 #include "tests/platform/kinder.h"
 #include "tests/support/langsam.h"
 #include "tests/support/ports.h"
@@ -31,28 +32,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using testsupport::Outcome;
 using testsupport::TestServer;
+using testsupport::timed;
 
 namespace {
 
 constexpr int kStartedMs = 30000;   // what a loaded machine may take to start a server
 
 // A program folder of its own whose firebird/ is a real server root on a port of its own, set up
-// as the setup sets it up, with a database; the settings carry the root's SYSDBA password.
+// as the setup sets it up, with a database; the settings carry the root's SYSDBA password. The
+// port is held until the test releases it for the first start.
 struct Ordner {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/korvat-ersatz-XXXXXX")};
+    testsupport::HeldPort port;
     Installation inst;
 
-    explicit Ordner(const QString& password = TestServer::instance().password())
+    Ordner()
     {
         TestServer& server = TestServer::instance();
         inst = server.installation(dir.path(), server.freshDatabase());
-        inst.localPassword = password;
-        testsupport::HeldPort held;
-        inst.port = held.port();
-        server.makeServerRoot(inst.firebirdRoot(), inst.port, password);
-        held.release();
+        inst.port = port.port();
+        server.makeServerRoot(inst.firebirdRoot(), inst.port, inst.localPassword);
         Installation::setServersDetached(false);   // the programs' servers die with the test
+    }
+    ~Ordner()
+    {
+        // Its servers end with it, not later, while another case counts what is left.
+        for (const pid_t pid : server())
+            platform::stopServer(pid, kStartedMs);
     }
     QString root() const { return QFileInfo(inst.firebirdRoot()).canonicalFilePath(); }
     QString sicherheitsdatenbank() const { return root() + QStringLiteral("/security3.fdb"); }
@@ -89,27 +97,10 @@ void verbinde(db::Database& d, const Installation& inst, const QString& password
     d.setPassword(password);
 }
 
-// What a connect of the data module gave: the text it failed with (empty: none), whether that
-// counts as the database out of reach, and how long it held the caller.
-struct Ergebnis {
-    QString text;
-    bool verloren = false;
-    qint64 ms = 0;
-};
-
-Ergebnis verbindeDatenmodul(TDMKorvatSpiel& dm)
+// A connect of the data module.
+Outcome verbindeDatenmodul(TDMKorvatSpiel& dm)
 {
-    Ergebnis e;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        dm.IBDBKorvat.open();
-    } catch (const db::Error& error) {
-        e.text = error.message();
-        e.verloren = error.connectionLost();
-    }
-    e.ms = clock.elapsed();
-    return e;
+    return timed([&] { dm.IBDBKorvat.open(); });
 }
 
 QString falschText(const Installation& inst)
@@ -190,6 +181,7 @@ private slots:
     void wrongPasswordIsSaid()
     {
         Ordner o;
+        o.port.release();
         platform::ServerStart other({o.root(), o.inst.port}, false);
         QCOMPARE(other.wait(kStartedMs), platform::ServerStart::State::Answers);
         Installation falsch = o.inst;
@@ -199,16 +191,16 @@ private slots:
 
         QCOMPARE(falsch.ensureServer(), pid_t(0));
         for (int i = 0; i < 3; ++i) {
-            const Ergebnis e = verbindeDatenmodul(dm);
+            const Outcome e = verbindeDatenmodul(dm);
             QVERIFY2(e.text.startsWith(falschText(o.inst)), qPrintable(e.text));
-            QVERIFY(e.verloren);
+            QVERIFY(e.connectionLost);
             QVERIFY2(e.ms < 500 * testsupport::kLangsam, qPrintable(QString::number(e.ms)));
         }
         QVERIFY(!other.ended());
         QCOMPARE(o.server(), std::vector<pid_t>{other.pid()});
 
         Installation::setCurrent(o.inst);
-        const Ergebnis richtig = verbindeDatenmodul(dm);
+        const Outcome richtig = verbindeDatenmodul(dm);
         QVERIFY2(richtig.text.isEmpty(), qPrintable(richtig.text));
         QVERIFY(dm.IBDBKorvat.connected());
         dm.IBDBKorvat.close();
@@ -221,6 +213,7 @@ private slots:
     void wrongPasswordStopsNothing()
     {
         Ordner o;
+        o.port.release();
         platform::ServerStart server({o.root(), o.inst.port}, false);
         QCOMPARE(server.wait(kStartedMs), platform::ServerStart::State::Answers);
         db::Database other;
@@ -270,6 +263,7 @@ private slots:
         Ordner o;
         AndereSicherheit andere(o.inst.port);
         o.nenneSicherheitsdatenbank(andere.datei());
+        o.port.release();
         platform::ServerStart refusing({o.root(), o.inst.port}, false);
         QCOMPARE(refusing.wait(kStartedMs), platform::ServerStart::State::Answers);
         QCOMPARE(anmelden(o.inst.localConnectionString(), o.inst.localPassword, 5000), Anmeldung::Abgewiesen);
@@ -284,7 +278,7 @@ private slots:
         QVERIFY(refusing.ended());
         QVERIFY(fresh > 0 && fresh != refusing.pid());
         for (int i = 0; i < 5; ++i) {
-            const Ergebnis e = verbindeDatenmodul(dm);
+            const Outcome e = verbindeDatenmodul(dm);
             if (rightPassword)
                 QVERIFY2(e.text.isEmpty() && dm.IBDBKorvat.connected(), qPrintable(e.text));
             else
@@ -293,7 +287,6 @@ private slots:
             QCOMPARE(o.server(), std::vector<pid_t>{fresh});
             QTest::qWait(200);
         }
-        platform::stopServer(fresh, 5000);
     }
 
     // A server killed a hundred times in a row by the program's own replacement (each time the
@@ -307,6 +300,7 @@ private slots:
         const QStringList passwort{o.inst.localPassword, andere.passwort};
         Installation inst = o.inst;
         Installation::setCurrent(inst);
+        o.port.release();
         pid_t running = inst.ensureServer();
         QVERIFY(running > 0);
         for (int round = 1; round <= 100; ++round) {
@@ -328,7 +322,6 @@ private slots:
             running = fresh;
         }
         QCOMPARE(o.server(), std::vector<pid_t>{running});
-        platform::stopServer(running, 5000);
     }
 
     // An isql run with FIREBIRD naming the folder's root and holding a connection (to another
@@ -358,6 +351,7 @@ private slots:
         QVERIFY(says("verbunden"));
 
         Installation::setCurrent(o.inst);
+        o.port.release();
         const pid_t fresh = o.inst.ensureServer();
         QVERIFY(fresh > 0);
         QCOMPARE(o.server(), std::vector<pid_t>{fresh});
@@ -365,7 +359,6 @@ private slots:
         QVERIFY(says("noch da"));
         isql.closeWriteChannel();
         QVERIFY(isql.waitForFinished(kStartedMs));
-        platform::stopServer(fresh, 5000);
     }
 
     // The folder's server stops answering (as it does while it shuts down or is overloaded) and
@@ -375,6 +368,7 @@ private slots:
     void networkErrorStopsNothing()
     {
         Ordner o;
+        o.port.release();
         platform::ServerStart server({o.root(), o.inst.port}, false);
         QCOMPARE(server.wait(kStartedMs), platform::ServerStart::State::Answers);
         Installation::setCurrent(o.inst);
@@ -382,33 +376,22 @@ private slots:
         QCOMPARE(::kill(server.pid(), SIGSTOP), 0);
         const auto cont = qScopeGuard([&] { ::kill(server.pid(), SIGCONT); });
 
-        const auto look = [&] {
-            Ergebnis e;
-            QElapsedTimer clock;
-            clock.start();
-            try {
-                o.inst.ensureServerNoWait();
-            } catch (const std::exception& error) {
-                e.text = QString::fromUtf8(error.what());
-            }
-            e.ms = clock.elapsed();
-            return e;
-        };
-        const Ergebnis checking = look();
+        const auto look = [&] { return timed([&] { o.inst.ensureServerNoWait(); }); };
+        const Outcome checking = look();
         QVERIFY2(checking.text.contains("wird noch geprüft"), qPrintable(checking.text));
         QVERIFY2(checking.ms < 1000 * testsupport::kLangsam, qPrintable(QString::number(checking.ms)));
         // The login check's connection, waiting for the stopped server's answer, breaks off.
         int socket = -1;
         QVERIFY(QTest::qWaitFor([&] { return (socket = verbindungZu(o.inst.port)) >= 0; }, kStartedMs));
         QCOMPARE(::shutdown(socket, SHUT_RDWR), 0);
-        Ergebnis after;
+        Outcome after;
         QVERIFY(QTest::qWaitFor([&] { return !(after = look()).text.contains("wird noch geprüft"); }, kStartedMs));
         QVERIFY2(after.text.isEmpty(), qPrintable(after.text));
         QVERIFY(!server.ended());
         QCOMPARE(o.server(), std::vector<pid_t>{server.pid()});
 
         ::kill(server.pid(), SIGCONT);
-        const Ergebnis e = verbindeDatenmodul(dm);
+        const Outcome e = verbindeDatenmodul(dm);
         QVERIFY2(e.text.isEmpty() && dm.IBDBKorvat.connected(), qPrintable(e.text));
         QCOMPARE(o.server(), std::vector<pid_t>{server.pid()});
         dm.IBDBKorvat.close();

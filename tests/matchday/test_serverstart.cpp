@@ -4,6 +4,7 @@
 // killed; once the real program is back, the next retry connects and the owed state is written.
 #include "db/error.h"
 #include "platform/dbserver.h"
+#include "tests/matchday/gemessen.h"
 #include "tests/support/langsam.h"
 #include "tests/support/ports.h"
 #include "tests/support/tied.h"
@@ -18,7 +19,9 @@
 #include <functional>
 
 using spielen::Bench;
+using testsupport::Outcome;
 using testsupport::TestServer;
+using testsupport::timed;
 
 namespace {
 
@@ -63,30 +66,6 @@ Installation folderWithServer(const QTemporaryDir& dir, const QString& body)
     Installation::setCurrent(inst);
     Installation::setServersDetached(true);
     return inst;
-}
-
-// What one call gave: the text it failed with (empty: none) and how long it held the caller.
-struct Outcome {
-    QString text;
-    bool connectionLost = false;
-    qint64 ms = 0;
-};
-
-Outcome timed(const std::function<void()>& call)
-{
-    Outcome o;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        call();
-    } catch (const db::Error& e) {
-        o.text = e.message();
-        o.connectionLost = e.connectionLost();
-    } catch (const std::exception& e) {
-        o.text = QString::fromUtf8(e.what());
-    }
-    o.ms = clock.elapsed();
-    return o;
 }
 
 // The match window of a game whose every goal goes into the game row, active.

@@ -5,6 +5,7 @@
 #include "tests/support/langsam.h"
 #include "tests/support/ports.h"
 #include "tests/support/testdb.h"
+#include "tests/support/tied.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -277,6 +278,7 @@ private slots:
         QFETCH(bool, counts);
         QTemporaryDir root, other;
         QProcess process;
+        testsupport::tieToTest(process);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("FIREBIRD", (ownRoot ? root : other).path());
         process.setProcessEnvironment(env);
