@@ -31,16 +31,18 @@ Anmeldung einmal(const QByteArray& connection, const QByteArray& password)
             if (st.getState() & IStatus::STATE_ERRORS)
                 att->release();
         } else {
+            // A refusal says so even when a network code follows it; a network code alone means
+            // the connection itself failed.
             static const ISC_STATUS kRefused[] = {isc_login, isc_sec_context};
-            static const ISC_STATUS kForeign[] = {isc_connect_reject, isc_net_read_err, isc_net_write_err, isc_network_error,
+            static const ISC_STATUS kNetwork[] = {isc_connect_reject, isc_net_read_err, isc_net_write_err, isc_network_error,
                                                   isc_net_connect_err, isc_net_connect_listen_err};
             const ISC_STATUS* v = st.getErrors();
             for (int i = 0; v && v[i] != isc_arg_end; i += 2) {
                 if (v[i] == isc_arg_gds && std::find(std::begin(kRefused), std::end(kRefused), v[i + 1]) != std::end(kRefused))
                     result = Anmeldung::Abgewiesen;
                 else if (v[i] == isc_arg_gds && result == Anmeldung::Anders &&
-                         std::find(std::begin(kForeign), std::end(kForeign), v[i + 1]) != std::end(kForeign))
-                    result = Anmeldung::Fremd;
+                         std::find(std::begin(kNetwork), std::end(kNetwork), v[i + 1]) != std::end(kNetwork))
+                    result = Anmeldung::Netzfehler;
                 if (v[i] == isc_arg_cstring)
                     ++i;   // length and text
             }
@@ -53,24 +55,47 @@ Anmeldung einmal(const QByteArray& connection, const QByteArray& password)
     return result;
 }
 
+// Set while a login's thread has not ended: a peer that says nothing keeps one thread, never more.
+std::atomic<bool> laeuft{false};
+
+}
+
+Anmeldeprobe::Anmeldeprobe(const QString& connection, const QString& password)
+    : m_connection(connection.toUtf8()), m_password(password.toUtf8()), m_seit(Uhr::now())
+{
+}
+
+Anmeldung Anmeldeprobe::antwort(int waitMs)
+{
+    if (!m_ergebnis.valid()) {
+        if (laeuft.exchange(true))
+            return Anmeldung::Still;
+        auto promise = std::make_shared<std::promise<Ergebnis>>();
+        m_ergebnis = promise->get_future().share();
+        std::thread([promise, c = m_connection, p = m_password] {
+            const Anmeldung a = einmal(c, p);
+            laeuft = false;
+            promise->set_value({a, Uhr::now()});
+        }).detach();
+    }
+    if (m_ergebnis.wait_for(std::chrono::milliseconds(std::max(0, waitMs))) != std::future_status::ready)
+        return Anmeldung::Still;
+    return m_ergebnis.get().anmeldung;
+}
+
+qint64 Anmeldeprobe::seitMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Uhr::now() - m_seit).count();
+}
+
+qint64 Anmeldeprobe::antwortSeitMs() const
+{
+    if (!m_ergebnis.valid() || m_ergebnis.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Uhr::now() - m_ergebnis.get().wann).count();
 }
 
 Anmeldung anmelden(const QString& connection, const QString& password, int waitMs)
 {
-    // On a thread of its own: a peer that takes the connection and says nothing would hold the
-    // caller as long as it likes. Such a login is left to end by itself, and while it has not,
-    // no other is begun.
-    static std::atomic<bool> laeuft{false};
-    if (laeuft.exchange(true))
-        return Anmeldung::Still;
-    auto promise = std::make_shared<std::promise<Anmeldung>>();
-    std::future<Anmeldung> future = promise->get_future();
-    std::thread([promise, c = connection.toUtf8(), p = password.toUtf8()] {
-        const Anmeldung a = einmal(c, p);
-        laeuft = false;
-        promise->set_value(a);
-    }).detach();
-    if (future.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
-        return Anmeldung::Still;
-    return future.get();
+    return Anmeldeprobe(connection, password).antwort(waitMs);
 }

@@ -10,8 +10,7 @@
 #include <string>
 #include <QSettings>
 #include <QThread>
-#include <csignal>
-#include <sys/wait.h>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,8 +26,12 @@ constexpr int kStartBoundMs = 10000;      // how long a started server may take 
 // start ends as fast, so a connect learns either at once; a slower one is left starting.
 constexpr int kLookMs = 250;
 // How long the login that tells our server from another program may take: ours answers in
-// milliseconds, and one that says nothing is no reason to hold the caller.
+// milliseconds, and one that says nothing is no reason to hold anybody. It runs on a thread of
+// its own; a look waits for it at most as long as the look may take.
 constexpr int kLoginWaitMs = 2000;
+// How old a refusal may be when it is judged: the server still holds the security database it
+// asked then.
+constexpr qint64 kFreshAnswerMs = 10000;
 
 std::optional<Installation>& currentSlot()
 {
@@ -107,21 +110,45 @@ void Installation::setCurrent(const Installation& installation) { currentSlot() 
 
 namespace {
 
-// A start still under way: the connect fails, the start is not a failure.
+// A start or a login check still under way: the connect fails, the start is not a failure.
 struct StillStarting : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+// Our server runs and does not take the password of the settings: the connect says so, the
+// server is left as it is (another program may work on it with the right one).
+struct WrongPassword : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const char* const kStarting = "Der Datenbankserver wird gestartet und antwortet noch nicht.";
+const char* const kChecking = "Der Datenbankserver wird noch geprüft.";
+
+// The login the verdict is about: the listener on our port (a new server is a new listener) and
+// our connection and password.
+struct LoginKey {
+    QByteArray listener;
+    QString connection;
+    QString password;
+    bool operator==(const LoginKey&) const = default;
 };
 
 // The server start this process follows and the last start that failed. The windows retry every
 // few seconds; a start that failed is not tried again for a few seconds, and until then a
 // connect fails at once with the same text (a server that answers again is used at once).
 struct ServerStarts {
-    std::mutex mutex;   // the connect handlers may run on other threads than start-up
+    // The connect handlers may run on other threads than start-up; one that must not wait does
+    // not wait for another's look either.
+    std::mutex mutex;
     std::unique_ptr<platform::ServerStart> start;
     QElapsedTimer lastFailure;
     std::string lastText;
     int lastPort = 0;
-    QByteArray letUsIn;         // the listener on our port that took our login
+    // What the login told (ours, or our password refused), kept for that listener and password,
+    // and the login under way for another one.
+    LoginKey judged;
+    Anmeldung verdict = Anmeldung::Still;
+    LoginKey probing;
+    std::unique_ptr<Anmeldeprobe> probe;
     QElapsedTimer lockedSince;  // since when the root's lock is held by a server that does not answer
     QElapsedTimer lockedSeen;   // when that was last seen
 };
@@ -132,37 +159,79 @@ ServerStarts& serverStarts()
     return s;
 }
 
-// Stops a server of our root for good and waits, briefly, until it is gone.
-void stopServer(pid_t pid)
+// Stops a server of our root for good; one this process started is reaped with it.
+void stopServer(ServerStarts& s, pid_t pid)
 {
-    ::kill(pid, SIGKILL);
-    for (int i = 0; i < 100 && platform::alive(pid); ++i) {
-        ::waitpid(pid, nullptr, WNOHANG);   // one we started ourselves is our child to reap
-        QThread::msleep(10);
-    }
+    if (s.start && s.start->pid() == pid)
+        s.start.reset();   // handed on, so the stop reaps it
+    platform::stopServer(pid, kLookMs);
 }
 
-// Something answers on our port. True: it is a server that lets us in. False: it was a server
-// of our root that refused our login, and it has been stopped, so a fresh one is to be started.
-// Throws the text for the user when another program holds the port.
-bool letsUsIn(ServerStarts& s, const Installation& inst, const platform::ServerConfig& config)
+QString wrongPasswordText(const Installation& inst)
 {
-    const QByteArray listener = platform::listenerOf(config.port);
-    if (!listener.isEmpty() && listener == s.letUsIn)
-        return true;
-    const Anmeldung login = anmelden(inst.localConnectionString(), inst.localPassword, kLoginWaitMs);
-    if (login == Anmeldung::Angenommen || login == Anmeldung::Anders) {
-        s.letUsIn = listener;
+    return QStringLiteral("Das Passwort in %1 passt nicht zum Datenbankserver dieses Programmordners (Port %2). "
+                          "Das Passwort dort berichtigen; der Datenbankserver läuft weiter.")
+        .arg(inst.programFolder + Installation::fileName())
+        .arg(inst.port);
+}
+
+// Something answers on our port. True: it is our server, or one of its kind that the connect is
+// to try (silent, or a login that broke off). False: it was a server of our root working with
+// another security database, and it has been stopped, or it has gone: a fresh one is to be
+// started. Throws StillStarting while the login has not answered, WrongPassword when our server
+// does not take our password, and the text for the user when another program holds the port.
+bool letsUsIn(ServerStarts& s, const Installation& inst, const platform::ServerConfig& config, int waitMs)
+{
+    const LoginKey key{platform::listenerOf(config.port), inst.localConnectionString(), inst.localPassword};
+    if (!key.listener.isEmpty() && key == s.judged) {
+        if (s.verdict == Anmeldung::Abgewiesen)
+            throw WrongPassword(wrongPasswordText(inst).toStdString());
         return true;
     }
-    const pid_t holder = platform::portHolder(config.port);
-    // A database server that says nothing is hung or busy: the connect itself finds out, without
-    // us holding it longer. Another program that says nothing is still another program.
-    if (login == Anmeldung::Still && (!holder || platform::runsProgram(holder, config.binary)))
+    // The login runs on a thread of its own and is waited for only as long as the look may take;
+    // the next look takes its answer. A refusal is judged while the server still holds the
+    // security database it asked (it keeps it open for a minute), else it is asked again.
+    if (!s.probe || !(key == s.probing) || s.probe->antwortSeitMs() > kFreshAnswerMs) {
+        s.probe = std::make_unique<Anmeldeprobe>(key.connection, key.password);
+        s.probing = key;
+    }
+    const Anmeldung login = s.probe->antwort(int(std::clamp<qint64>(kLoginWaitMs - s.probe->seitMs(), 0, waitMs)));
+    if (login == Anmeldung::Still && s.probe->seitMs() < kLoginWaitMs)
+        throw StillStarting(kChecking);
+    if (login != Anmeldung::Still)
+        s.probe.reset();
+    const auto judge = [&] {
+        s.judged = key;
+        s.verdict = login;
+    };
+    const pid_t holder = login == Anmeldung::Angenommen || login == Anmeldung::Anders ? 0 : platform::portHolder(config.port);
+    const bool ourServer = holder && platform::isServerOf(holder, config.root, config.binary);
+    switch (login) {
+    case Anmeldung::Angenommen:
+    case Anmeldung::Anders:
+        judge();
         return true;
-    if (holder && login != Anmeldung::Still && platform::isServerOf(holder, config.root)) {
-        stopServer(holder);
-        return false;
+    case Anmeldung::Abgewiesen:
+        if (!ourServer)
+            break;   // a database server of another root (the system's, say) on our port
+        if (platform::hasOtherSecurityDatabase(holder, config.root)) {
+            // Started before its root's security database changed: only a fresh start serves.
+            stopServer(s, holder);
+            return false;
+        }
+        judge();
+        throw WrongPassword(wrongPasswordText(inst).toStdString());
+    case Anmeldung::Netzfehler:
+        // Our server shutting down or overloaded: the connect meets what the login met.
+        if (ourServer)
+            return true;
+        break;
+    case Anmeldung::Still:
+        // A database server that says nothing is hung or busy: the connect itself finds out,
+        // without us holding it longer. Another program that says nothing is still another program.
+        if (!holder || platform::runsProgram(holder, config.binary))
+            return true;
+        break;
     }
     if (!holder && !platform::serverAnswers(config.port))
         return false;   // it has gone meanwhile
@@ -170,11 +239,17 @@ bool letsUsIn(ServerStarts& s, const Installation& inst, const platform::ServerC
 }
 
 // One look at the program folder's server, waiting at most waitMs: starts it when nothing
-// answers and no start is under way or paused.
-pid_t lookAtServer(const Installation& inst, int waitMs)
+// answers and no start is under way or paused. One that may not wait (mayWait false) does not
+// wait for another thread's look either.
+pid_t lookAtServer(const Installation& inst, int waitMs, bool mayWait)
 {
     ServerStarts& s = serverStarts();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex, std::defer_lock);
+    if (mayWait)
+        lock.lock();
+    else if (!lock.try_lock())
+        throw StillStarting(kChecking);
+    platform::reapServers();   // ours that someone else stopped leave no zombie
     // The resolved root: the server keeps its lock folder by this path for as long as it runs.
     const QString resolved = QFileInfo(inst.firebirdRoot()).canonicalFilePath();
     const platform::ServerConfig config{resolved.isEmpty() ? inst.firebirdRoot() : resolved, inst.port, inst.serverBinary};
@@ -198,7 +273,12 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
                 s.lockedSince.invalidate();
                 bool ours = false;
                 try {
-                    ours = letsUsIn(s, inst, config);
+                    ours = letsUsIn(s, inst, config, waitMs);
+                } catch (const StillStarting&) {
+                    throw;
+                } catch (const WrongPassword&) {
+                    s.lastFailure.invalidate();   // the server runs: no start failed
+                    throw;
                 } catch (const std::runtime_error& e) {
                     throw failed(e.what());
                 }
@@ -222,11 +302,11 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
                 s.lockedSeen.start();
                 if (s.lockedSince.elapsed() >= kStartBoundMs) {
                     // It had all the time a start is given: what holds the lock serves nobody.
-                    for (const pid_t stuck : platform::serversOf(config.root))
-                        stopServer(stuck);
+                    for (const pid_t stuck : platform::serversOf(config.root, config.binary))
+                        stopServer(s, stuck);
                     s.lockedSince.invalidate();
                 } else if (clock.elapsed() >= waitMs) {
-                    throw StillStarting("Der Datenbankserver wird gestartet und antwortet noch nicht.");
+                    throw StillStarting(kStarting);
                 } else {
                     QThread::msleep(20);
                 }
@@ -244,7 +324,7 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
         s.lastFailure.invalidate();
         return s.start->pid();
     case platform::ServerStart::State::Starting:
-        throw StillStarting("Der Datenbankserver wird gestartet und antwortet noch nicht.");
+        throw StillStarting(kStarting);
     case platform::ServerStart::State::Failed:
         break;
     }
@@ -257,13 +337,16 @@ pid_t lookAtServer(const Installation& inst, int waitMs)
 
 pid_t Installation::ensureServer() const
 {
-    // Looks again and again, for as long as a start is under way; its bound ends it, and one
-    // of another program is given as long.
+    // Looks again and again, for as long as a start or the login check is under way; its bound
+    // ends it, and one of another program is given as long. A server that does not take our
+    // password runs: the connect says so.
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         try {
-            return lookAtServer(*this, kLookMs);
+            return lookAtServer(*this, kLookMs, true);
+        } catch (const WrongPassword&) {
+            return 0;
         } catch (const StillStarting&) {
             if (clock.elapsed() > kStartBoundMs + kLookMs)
                 throw std::runtime_error(QStringLiteral("Der Datenbankserver antwortet nicht auf Port %1 (nach %2 Sekunden).")
@@ -274,6 +357,6 @@ pid_t Installation::ensureServer() const
     }
 }
 
-pid_t Installation::ensureServerNoWait() const { return lookAtServer(*this, kLookMs); }
+pid_t Installation::ensureServerNoWait() const { return lookAtServer(*this, kLookMs, false); }
 
 void Installation::setServersDetached(bool detached) { g_detached = detached; }

@@ -36,13 +36,20 @@ struct Installation {
     // or never answered, or another program holds the port) is not tried again for five seconds:
     // until then both fail at once with the same text. One that could not begin (not set up, not
     // installed) is looked at again at every call.
+    // What answers on the port is ours when it takes our login (checked once per server and
+    // password, on a thread of its own). A server of our root that does not take it is left
+    // running, for another program may work on it with the right password: the connect says the
+    // password does not fit. Only one that works with another security database than its root
+    // names now is replaced by a fresh one.
     // ensureServer: start-up's bounded wait (about ten seconds) until the server accepts
-    // connections; a server that ends meanwhile ends the wait at once.
+    // connections and the login check has answered; a server that ends meanwhile ends the wait
+    // at once. A server that does not take our password is no failure here.
     pid_t ensureServer() const;
     // ensureServerNoWait: for the connect handlers, so a server that died comes back at the next
     // statement. Waits only a moment (a fast server is used at once, one that ends at once says
-    // why); a server still starting fails the connect at once and is followed on by the next
-    // call, which finds it answering, ended or past the bound, without starting another.
+    // why); a server still starting or a login check still under way fails the connect at once
+    // and is followed on by the next call, which finds it answering, ended or past the bound,
+    // without starting another. Nor does it wait for another thread's look.
     pid_t ensureServerNoWait() const;
     // Test seam: servers started from then on stay children of this process (and die with it).
     static void setServersDetached(bool detached);

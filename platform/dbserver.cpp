@@ -1,5 +1,6 @@
 #include "platform/dbserver.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -9,7 +10,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -146,16 +149,97 @@ QByteArray listenerOf(int port)
 
 bool listensOn(pid_t pid, int port) { return pid > 0 && holdsOneOf(pid, listeningInodes(port)); }
 
-bool isServerOf(pid_t pid, const QString& root)
+bool runsProgram(pid_t pid, const QString& binary)
+{
+    const QString want = QFileInfo(binary).canonicalFilePath();
+    return !want.isEmpty() && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == want;
+}
+
+bool isServerOf(pid_t pid, const QString& root, const QString& binary)
 {
     const QString want = QFileInfo(root).canonicalFilePath();
     QFile env(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (want.isEmpty() || !env.open(QIODevice::ReadOnly))
+    if (want.isEmpty() || !runsProgram(pid, binary) || !env.open(QIODevice::ReadOnly))
         return false;
     for (const QByteArray& var : env.readAll().split('\0'))
         if (var.startsWith("FIREBIRD=") && QFileInfo(QString::fromLocal8Bit(var.mid(9))).canonicalFilePath() == want)
             return true;
     return false;
+}
+
+std::vector<pid_t> serversOf(const QString& root, const QString& binary)
+{
+    std::vector<pid_t> pids;
+    for (pid_t pid : allProcesses())
+        if (isServerOf(pid, root, binary))
+            pids.push_back(pid);
+    return pids;
+}
+
+namespace {
+
+// The security database the root's firebird.conf names, as the setup writes it (an absolute
+// path; the last line naming one counts); empty when it names none that way.
+QString configuredSecurityDatabase(const QString& root)
+{
+    QFile conf(QDir(root).filePath(QStringLiteral("firebird.conf")));
+    if (!conf.open(QIODevice::ReadOnly))
+        return {};
+    QString path;
+    for (QByteArray line : conf.readAll().split('\n')) {
+        if (const qsizetype hash = line.indexOf('#'); hash >= 0)
+            line.truncate(hash);
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed().compare("SecurityDatabase", Qt::CaseInsensitive) == 0)
+            path = QString::fromLocal8Bit(line.mid(eq + 1).trimmed());
+    }
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+double seconds(const timespec& t) { return double(t.tv_sec) + double(t.tv_nsec) / 1e9; }
+
+// When the process started, in seconds of the system clock; 0 when it cannot be read.
+double startedAt(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // pid (name) state ppid ...: the start is the 20th field after the name, in clock ticks since boot.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    bool ok = false;
+    const double ticks = fields.size() > 19 ? fields[19].toDouble(&ok) : 0;
+    timespec now{}, sinceBoot{};
+    if (!ok || ::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
+        return 0;
+    return seconds(now) - seconds(sinceBoot) + ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+bool holdsFile(pid_t pid, const struct stat& file)
+{
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat held{};
+        if (::stat(QFile::encodeName(fdDir + '/' + fd).constData(), &held) == 0 && held.st_dev == file.st_dev &&
+            held.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
+}
+
+bool hasOtherSecurityDatabase(pid_t pid, const QString& root)
+{
+    const QString database = configuredSecurityDatabase(root);
+    struct stat conf{}, security{};
+    if (database.isEmpty() || ::stat(QFile::encodeName(QDir(root).filePath(QStringLiteral("firebird.conf"))).constData(), &conf) != 0 ||
+        ::stat(QFile::encodeName(database).constData(), &security) != 0)
+        return false;
+    // The change times, which no copy put back with its old times can set back.
+    const double started = startedAt(pid);
+    const double changed = std::max(seconds(conf.st_ctim), seconds(security.st_ctim));
+    return started > 0 && changed > started && !holdsFile(pid, security);
 }
 
 bool alive(pid_t pid)
@@ -169,19 +253,80 @@ bool alive(pid_t pid)
     return end > 0 && text.size() > end + 2 && text[end + 2] != 'Z' && text[end + 2] != 'X';
 }
 
-bool runsProgram(pid_t pid, const QString& binary)
+namespace {
+
+// The servers this process started whose start is no longer followed and that it has not reaped.
+// They are its children (one fork): whoever ended them, their end is reaped here, by the pid file
+// descriptor, which names exactly that process.
+struct Started {
+    pid_t pid;
+    int pidfd;   // -1 without (old kernel): waited on by the pid
+};
+
+std::mutex g_startedMutex;
+std::vector<Started> g_started;
+
+// Reaps it when it has ended; true when it is reaped (now, or by someone else before).
+bool reap(const Started& s)
 {
-    const QString want = QFileInfo(binary).canonicalFilePath();
-    return !want.isEmpty() && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == want;
+    siginfo_t info{};
+    const int rc = s.pidfd >= 0 ? ::waitid(P_PIDFD, id_t(s.pidfd), &info, WEXITED | WNOHANG)
+                                : ::waitid(P_PID, id_t(s.pid), &info, WEXITED | WNOHANG);
+    return rc == 0 ? info.si_pid != 0 : errno == ECHILD;
 }
 
-std::vector<pid_t> serversOf(const QString& root)
+void keepUntilReaped(pid_t pid, int pidfd)
 {
-    std::vector<pid_t> pids;
-    for (pid_t pid : allProcesses())
-        if (isServerOf(pid, root))
-            pids.push_back(pid);
-    return pids;
+    std::lock_guard lock(g_startedMutex);
+    g_started.push_back({pid, pidfd});
+}
+
+}
+
+void reapServers()
+{
+    std::lock_guard lock(g_startedMutex);
+    std::erase_if(g_started, [](const Started& s) {
+        if (!reap(s))
+            return false;
+        if (s.pidfd >= 0)
+            ::close(s.pidfd);
+        return true;
+    });
+}
+
+void stopServer(pid_t pid, int boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    {
+        std::lock_guard lock(g_startedMutex);
+        const auto ours = std::find_if(g_started.begin(), g_started.end(), [pid](const Started& s) { return s.pid == pid; });
+        if (ours != g_started.end()) {
+            if (ours->pidfd >= 0)
+                ::syscall(SYS_pidfd_send_signal, ours->pidfd, SIGKILL, nullptr, 0);
+            else
+                ::kill(pid, SIGKILL);
+            bool reaped = reap(*ours);
+            while (!reaped && clock.elapsed() < boundMs) {
+                pollfd p{ours->pidfd, POLLIN, 0};
+                if (ours->pidfd >= 0)
+                    ::poll(&p, 1, int(std::max<qint64>(1, boundMs - clock.elapsed())));
+                else
+                    QThread::msleep(10);
+                reaped = reap(*ours);
+            }
+            if (reaped) {
+                if (ours->pidfd >= 0)
+                    ::close(ours->pidfd);
+                g_started.erase(ours);
+            }
+            return;   // one that outlived the bound is reaped by a later reapServers()
+        }
+    }
+    ::kill(pid, SIGKILL);
+    while (alive(pid) && clock.elapsed() < boundMs)
+        QThread::msleep(10);
 }
 
 QString portTakenText(int port)
@@ -250,7 +395,7 @@ ServerStart::ServerStart(const ServerConfig& config, bool detached, int boundMs)
         throw std::runtime_error(QStringLiteral("Die Sperrdatei %1 des Datenbankservers lässt sich nicht öffnen: %2.")
                                      .arg(rootLockFile(config.root), QString::fromLocal8Bit(std::strerror(errno)))
                                      .toStdString());
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 || !serversOf(config.root).empty()) {
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 || !serversOf(config.root, config.binary).empty()) {
         releaseLock();
         throw StartUnderWay("Der Datenbankserver wird gestartet und antwortet noch nicht.");
     }
@@ -317,7 +462,9 @@ ServerStart::~ServerStart()
     releaseLock();
     if (m_outputFd >= 0)
         ::close(m_outputFd);
-    if (m_pidfd >= 0)
+    if (m_pid > 0 && !ended())
+        keepUntilReaped(m_pid, m_pidfd);   // its end, whenever it comes, is still ours to reap
+    else if (m_pidfd >= 0)
         ::close(m_pidfd);
 }
 

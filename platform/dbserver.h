@@ -28,11 +28,25 @@ pid_t portHolder(int port);
 QByteArray listenerOf(int port);
 // Whether the process pid listens on 127.0.0.1:port.
 bool listensOn(pid_t pid, int port);
-// The database servers of a server root: the processes whose FIREBIRD names that root.
-std::vector<pid_t> serversOf(const QString& root);
-bool isServerOf(pid_t pid, const QString& root);
+// The database servers of a server root: the processes that run its server program with
+// FIREBIRD naming that root. Any other program run with that environment (an isql or gbak of an
+// administrator, the setup's scripts) is none.
+std::vector<pid_t> serversOf(const QString& root, const QString& binary = ServerConfig().binary);
+bool isServerOf(pid_t pid, const QString& root, const QString& binary);
+// Whether the server pid of the root works with another security database than the one its
+// root's firebird.conf names now: it was started before that configuration (the file or the
+// database it names) last changed, and it does not hold that database open. Asked right after it
+// refused a login, when a server holds the security database it looked the user up in (it keeps
+// it open for a minute after). False whenever it cannot be told.
+bool hasOtherSecurityDatabase(pid_t pid, const QString& root);
 // Whether the process runs (it has not ended; one ended and not yet reaped does not run).
 bool alive(pid_t pid);
+// Stops a server for good (SIGKILL) and waits, at most boundMs, until it has ended. One this
+// process started is its child and is reaped here; another process's is that one's to reap.
+void stopServer(pid_t pid, int boundMs);
+// Reaps the servers this process started that have ended since their start was given up,
+// whoever ended them (the other program's replacement, an administrator).
+void reapServers();
 // Whether the process pid runs that program file.
 bool runsProgram(pid_t pid, const QString& binary);
 // What the user is told when something else answers on the server's port.
@@ -65,7 +79,7 @@ public:
     // may take to answer before the start counts as failed (it is then stopped).
     // detached: the server outlives this process (the programs); otherwise it dies with it (tests).
     ServerStart(const ServerConfig& config, bool detached, int boundMs = 10000);
-    ~ServerStart();   // the server runs on
+    ~ServerStart();   // the server runs on; reapServers() reaps it once it has ended
     ServerStart(const ServerStart&) = delete;
     ServerStart& operator=(const ServerStart&) = delete;
 

@@ -16,15 +16,17 @@
 
 namespace {
 
-// Runs action on the modal box once it is up (from inside its modal loop). The box found and the
-// focus widget at that moment are handed to the action.
+// Runs action on the modal box once it is up (from inside its modal loop) and the platform has
+// made it the active window: keys pressed before that, its mnemonics among them, which Qt
+// matches only in the active window, would be lost on a slow machine. The box found and the focus
+// widget at that moment are handed to the action.
 void whenModal(std::function<void(QDialog* box)> action)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+        if (!box || !box->isVisible() || !box->isActiveWindow())
             return;
         poll->stop();
         poll->deleteLater();

@@ -3,8 +3,8 @@
 // connect fails at once, and the match window's keys and retries go on while the real server is
 // killed; once the real program is back, the next retry connects and the owed state is written.
 #include "db/error.h"
-#include "common/anmeldeprobe.h"
 #include "platform/dbserver.h"
+#include "tests/matchday/gemessen.h"
 #include "tests/support/langsam.h"
 #include "tests/support/ports.h"
 #include "tests/support/tied.h"
@@ -13,14 +13,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <sys/wait.h>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <functional>
 
 using spielen::Bench;
+using testsupport::Outcome;
 using testsupport::TestServer;
+using testsupport::timed;
 
 namespace {
 
@@ -65,30 +66,6 @@ Installation folderWithServer(const QTemporaryDir& dir, const QString& body)
     Installation::setCurrent(inst);
     Installation::setServersDetached(true);
     return inst;
-}
-
-// What one call gave: the text it failed with (empty: none) and how long it held the caller.
-struct Outcome {
-    QString text;
-    bool connectionLost = false;
-    qint64 ms = 0;
-};
-
-Outcome timed(const std::function<void()>& call)
-{
-    Outcome o;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        call();
-    } catch (const db::Error& e) {
-        o.text = e.message();
-        o.connectionLost = e.connectionLost();
-    } catch (const std::exception& e) {
-        o.text = QString::fromUtf8(e.what());
-    }
-    o.ms = clock.elapsed();
-    return o;
 }
 
 // The match window of a game whose every goal goes into the game row, active.
@@ -180,48 +157,6 @@ private slots:
         const Outcome connect = timed([&] { dm.IBDBKorvat.open(); });
         QCOMPARE(connect.text, startUp.text);
         QCOMPARE(starts(dir).size(), 1);
-    }
-
-    // A server of our root that refuses our login (started while its configuration named another
-    // security database) is stopped, and a fresh one that lets us in takes its place.
-    void refusingServerIsReplaced()
-    {
-        auto& server = TestServer::instance();
-        QTemporaryDir dir, other;
-        Installation inst = server.installation(dir.path(), server.freshDatabase());
-        testsupport::HeldPort held;
-        inst.port = held.port();
-        server.makeServerRoot(inst.firebirdRoot(), inst.port, server.password());
-        server.makeServerRoot(other.filePath("firebird"), inst.port, QStringLiteral("Anders%1").arg(::getpid()));
-        QFile conf(inst.firebirdRoot() + "/firebird.conf");
-        QVERIFY(conf.open(QIODevice::ReadOnly));
-        const QByteArray ours = conf.readAll();
-        conf.close();
-        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        conf.write(QByteArray(ours).replace(QFile::encodeName(inst.firebirdRoot()) + "/security3.fdb",
-                                            QFile::encodeName(other.filePath("firebird/security3.fdb"))));
-        conf.close();
-        held.release();
-        const QString root = QFileInfo(inst.firebirdRoot()).canonicalFilePath();
-        platform::ServerStart refusing({root, inst.port}, false);
-        QCOMPARE(refusing.wait(10000), platform::ServerStart::State::Answers);
-        QCOMPARE(anmelden(inst.localConnectionString(), inst.localPassword, 5000), Anmeldung::Abgewiesen);
-        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        conf.write(ours);
-        conf.close();
-
-        Installation::setCurrent(inst);
-        Installation::setServersDetached(false);
-        const pid_t fresh = inst.ensureServer();
-        QVERIFY(refusing.ended());
-        QVERIFY(fresh > 0 && fresh != refusing.pid());
-        TDMKorvatSpiel dm;
-        dm.IBDBKorvat.open();
-        QVERIFY(dm.IBDBKorvat.connected());
-        QCOMPARE(platform::serversOf(root), std::vector<pid_t>{fresh});
-        dm.IBDBKorvat.close();
-        ::kill(fresh, SIGKILL);
-        ::waitpid(fresh, nullptr, 0);
     }
 
     void anotherProgramOnOurPort_data()

@@ -1,11 +1,14 @@
 // Starting the private database server: a running one is left alone, one that does not come up
 // is an error with a text for the user, never a silent pass, and one that ends is noticed at once.
 #include "platform/dbserver.h"
+#include "tests/platform/kinder.h"
 #include "tests/support/langsam.h"
 #include "tests/support/ports.h"
 #include "tests/support/testdb.h"
+#include "tests/support/tied.h"
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -227,32 +230,101 @@ private slots:
         QCOMPARE(answers, 0);
     }
 
-    // One server per root: while a server of the root runs (the real one here), no second start
-    // of that root begins, and one start at a time; once it has ended, a start goes on.
+    // One server per root: while a server of the root runs, no second start of that root begins,
+    // and one start at a time; once it has ended, a start goes on.
     void oneServerPerRoot()
     {
         auto& server = testsupport::TestServer::instance();
         QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({server.root(), server.port()}, false));
 
+        QTemporaryDir dir;
+        const QString root = dir.filePath("firebird");
+        testsupport::HeldPort held;
+        server.makeServerRoot(root, held.port(), server.password());
+        held.release();
+        pid_t first = 0;
+        {
+            platform::ServerStart start({root, held.port()}, false);
+            first = start.pid();
+            QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root, held.port()}, false));
+            QCOMPARE(start.wait(kStartedMs), platform::ServerStart::State::Answers);
+        }   // the start is given up; its server runs on
+        QVERIFY(platform::isServerOf(first, root, platform::ServerConfig().binary));
+        QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root, held.port()}, false));
+        platform::stopServer(first, 5000);
+        QVERIFY(gone(first));
+        platform::ServerStart again({root, held.port()}, false);
+        QVERIFY(again.pid() != first);
+        QCOMPARE(again.wait(kStartedMs), platform::ServerStart::State::Answers);
+        ::kill(again.pid(), SIGKILL);
+        QTRY_VERIFY(again.ended());
+    }
+
+    void onlyTheServerProgramCounts_data()
+    {
+        QTest::addColumn<QString>("binary");   // the server program asked for
+        QTest::addColumn<bool>("ownRoot");     // the process's FIREBIRD names the root asked for
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("another program with the root's environment") << "/usr/sbin/firebird" << true << false;
+        QTest::newRow("the server program with the root's environment") << "/bin/sleep" << true << true;
+        QTest::newRow("the server program of another root") << "/bin/sleep" << false << false;
+    }
+    // A process is a server of a root when it runs the root's server program with FIREBIRD naming
+    // the root: a tool run with that environment is none, and neither is a process that has ended.
+    void onlyTheServerProgramCounts()
+    {
+        QFETCH(QString, binary);
+        QFETCH(bool, ownRoot);
+        QFETCH(bool, counts);
+        QTemporaryDir root, other;
+        QProcess process;
+        testsupport::tieToTest(process);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD", (ownRoot ? root : other).path());
+        process.setProcessEnvironment(env);
+        process.start("/bin/sleep", {"60"});
+        QVERIFY(process.waitForStarted());
+        const pid_t pid = pid_t(process.processId());
+        QVERIFY(QTest::qWaitFor([&] { return platform::runsProgram(pid, "/bin/sleep"); }, kStartedMs));
+        QCOMPARE(platform::isServerOf(pid, root.path(), binary), counts);
+        QCOMPARE(platform::serversOf(root.path(), binary), counts ? std::vector<pid_t>{pid} : std::vector<pid_t>{});
+        ::kill(pid, SIGKILL);   // not reaped yet: ended, it counts no more
+        QTRY_VERIFY(!platform::alive(pid));
+        QVERIFY(!platform::isServerOf(pid, root.path(), binary));
+        process.waitForFinished();
+    }
+
+    void stoppedServersLeaveNoZombie_data()
+    {
+        QTest::addColumn<bool>("byUs");   // stopped by this process, else ended by another
+        QTest::newRow("stopped here") << true;
+        QTest::newRow("ended by another program") << false;
+    }
+    // Servers this process started and gave up following are its children: whoever ends them,
+    // they are reaped, a hundred in a row as well as one.
+    void stoppedServersLeaveNoZombie()
+    {
+        QFETCH(bool, byUs);
         QTemporaryDir root;
         const QString script = rootWithScript(root, "exec sleep 60");
         testsupport::HeldPort held;
-        pid_t first = 0;
-        {
-            platform::ServerStart start({root.path(), held.port(), script}, false);
-            first = start.pid();
-            QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root.path(), held.port(), script}, false));
-            // Seen once is enough: while the script execs its sleep, its environment is briefly
-            // unreadable, so a check repeated right after can miss it.
-            QVERIFY(QTest::qWaitFor([&] { return platform::isServerOf(first, root.path()); }, kStartedMs));
-        }   // the start is given up; its server runs on
-        QVERIFY_THROWS_EXCEPTION(platform::StartUnderWay, platform::ServerStart({root.path(), held.port(), script}, false));
-        ::kill(first, SIGKILL);
-        ::waitpid(first, nullptr, 0);
-        platform::ServerStart again({root.path(), held.port(), script}, false);
-        QVERIFY(again.pid() != first);
-        ::kill(again.pid(), SIGKILL);
-        QTRY_VERIFY(again.ended());
+        for (int i = 0; i < 100; ++i) {
+            pid_t pid = 0;
+            {
+                platform::ServerStart start({root.path(), held.port(), script}, false);
+                pid = start.pid();
+            }
+            QVERIFY(!gone(pid));
+            if (byUs) {
+                platform::stopServer(pid, 5000);
+            } else {
+                ::kill(pid, SIGKILL);
+                QVERIFY(QTest::qWaitFor([&] { return !platform::alive(pid); }, kStartedMs));
+                platform::reapServers();
+            }
+            QVERIFY2(gone(pid), qPrintable(QStringLiteral("round %1").arg(i)));
+        }
+        QCOMPARE(testsupport::zombieKinder(), 0);
     }
 
     void portTakenEndsTheStart_data()
