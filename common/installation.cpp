@@ -26,9 +26,10 @@ constexpr int kStartBoundMs = 10000;      // how long a started server may take 
 // start ends as fast, so a connect learns either at once; a slower one is left starting.
 constexpr int kLookMs = 250;
 // How long the login that tells our server from another program may take: ours answers in
-// milliseconds, and one that says nothing is no reason to hold anybody. It runs on a thread of
-// its own; a look waits for it at most as long as the look may take.
-constexpr int kLoginWaitMs = 2000;
+// milliseconds, and one that says nothing is no reason to hold anybody (start-up waits for it no
+// longer than a window waits for the database). It runs on a thread of its own; a look waits for
+// it at most as long as the look may take.
+constexpr int kLoginWaitMs = 1000;
 // How old a refusal may be when it is judged: the server still holds the security database it
 // asked then.
 constexpr qint64 kFreshAnswerMs = 10000;
