@@ -738,10 +738,15 @@ void TFormKorvatSpiel::Nachholbar(Offen was, const std::function<void()>& schrit
     } catch (const db::Error& e) {
         if (!e.connectionLost())
             throw;
-        m_offen = std::max(m_offen, was);
-        m_nachholen->start();
+        Vormerken(was);
         KorvatApplication::showCurrentException();
     }
+}
+
+void TFormKorvatSpiel::Vormerken(Offen was)
+{
+    m_offen = std::max(m_offen, was);
+    m_nachholen->start();
 }
 
 void TFormKorvatSpiel::Nachholen()
@@ -761,7 +766,7 @@ void TFormKorvatSpiel::Nachholen()
             m_nachholen->stop();
             throw;
         }
-        m_offen = std::max(m_offen, was);   // said already
+        Vormerken(was);   // said already
         return;
     }
     if (m_offen == Offen::Nichts) {
@@ -909,8 +914,7 @@ void TFormKorvatSpiel::BitBtnSpielenClick()
         KorvatApplication::showNoAnswer(nichtGeladen, QStringLiteral("Das Spiel ist nicht geöffnet."));
         m_listeFeld = QStringLiteral("Spiel_Id");
         m_listeWert = spiel;
-        m_offen = std::max(m_offen, Offen::Liste);
-        m_nachholen->start();
+        Vormerken(Offen::Liste);
     }
     DBGridSpiele->setFocus(Qt::OtherFocusReason);
 }
@@ -1119,7 +1123,6 @@ void TFormKorvatSpiel::SpielEinfuegClick()
     };
     if (dialog->exec() == mrOk) {
         ListeNeu(QStringLiteral("Reihenfolge"), reihenfolge);
-        SetzeMenu();
     }
 }
 
@@ -1183,7 +1186,6 @@ void TFormKorvatSpiel::SpielLoeschClick()
     q.IBQSpielLoeschen.setParam(QStringLiteral("Spiel"), spiel);
     q.IBQSpielLoeschen.exec();
     ListeNeu();
-    SetzeMenu();
 }
 
 // ---- competition data and referees ----------------------------------------------------------

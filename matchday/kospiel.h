@@ -152,6 +152,7 @@ private:
     // Runs schritt; when it finds the database out of reach, was is owed and read again by itself
     // (Nachholen), and the failure is said as every failure is.
     void Nachholbar(Offen was, const std::function<void()>& schritt);
+    void Vormerken(Offen was);
     void Nachholen();
     void LiesListe();
 
