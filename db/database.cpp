@@ -21,8 +21,9 @@ namespace {
 // socket the client library waits on for good), the next connect tries the server once more.
 constexpr qint64 kStummHoechstensMs = 10000;
 
-// The background threads that still run, so that a normal end of the process waits for their
-// releases instead of taking the client library away under them.
+// The background threads that were let go of and still run (a release after them, or a call that
+// did not answer), so that a normal end of the process waits for them instead of taking the
+// client library away under them.
 struct Laufende {
     std::mutex mutex;
     std::condition_variable cv;

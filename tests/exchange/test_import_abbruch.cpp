@@ -17,14 +17,6 @@ namespace {
 // Teams of the large league: 347 * 346 / 2 = 60,031 games.
 constexpr int kTeams = 347;
 
-// The import's attachment on the server, its id.
-QString eigeneAnbindung(db::Database& d)
-{
-    db::Query q(d, "select current_connection as id from rdb$database");
-    q.open();
-    return q.text("id");
-}
-
 }
 
 class TestImportAbbruch : public QObject {
@@ -68,7 +60,8 @@ private slots:
         QFETCH(int, nachSpielen);
         Umgebung u(m_dir.filePath("programm"));
         const QMap<QString, int> vorher = zeilen(u.db());
-        const QString anbindung = eigeneAnbindung(u.dm->IBDBKorvat);
+        // The import's attachment on the server.
+        const QString anbindung = wert(u.dm->IBDBKorvat, "select current_connection from rdb$database");
 
         // The server's administrator: once the import has written that many games, its attachment goes.
         std::atomic<bool> beenden{false}, geloescht{false};
